@@ -1,0 +1,1 @@
+int qvHostPlaceholder = 0;

@@ -1,0 +1,85 @@
+#include "platform/vek/time.h"
+#include "platform/vek/timeControl.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace nQVVEK100 {
+namespace {
+
+std::atomic<bool> gVirtual{false};
+std::atomic<u64> gVirtualNs{0};
+
+u64 realNs()
+{
+    using namespace std::chrono;
+    return static_cast<u64>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+u64 toNs(u64 amount, tTimeUnit unit)
+{
+    u64 per = nanosecondsPerUnit(unit);
+    if (unit == tTimeUnit::kPicoseconds) return amount / 1000;
+    return amount > ~u64{0} / per ? ~u64{0} : amount * per;
+}
+
+}  // namespace
+
+u64 nanosecondsPerUnit(tTimeUnit unit) noexcept
+{
+    switch (unit) {
+    case tTimeUnit::kNanoseconds: return 1;
+    case tTimeUnit::kMicroseconds: return 1000;
+    case tTimeUnit::kMilliseconds: return 1000'000;
+    case tTimeUnit::kSeconds: return 1000'000'000;
+    default: return 1;
+    }
+}
+
+u64 currentTime(tTimeUnit unit) noexcept
+{
+    u64 ns = gVirtual ? gVirtualNs.fetch_add(nTest::kVirtualStepNs) + nTest::kVirtualStepNs : realNs();
+    if (unit == tTimeUnit::kPicoseconds) return ns * 1000;
+    return ns / nanosecondsPerUnit(unit);
+}
+
+void tThreadUtility::sleep(u64 amount, tTimeUnit unit) noexcept
+{
+    if (gVirtual) {
+        gVirtualNs += toNs(amount, unit);
+        std::this_thread::yield();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::nanoseconds(toNs(amount, unit)));
+}
+
+void tThreadUtility::spin(u64 amount, tTimeUnit unit) noexcept
+{
+    if (gVirtual) {
+        gVirtualNs += toNs(amount, unit);
+        return;
+    }
+    u64 until = realNs() + toNs(amount, unit);
+    while (realNs() < until) {
+    }
+}
+
+void tThreadUtility::yield() noexcept
+{
+    if (gVirtual) gVirtualNs += nTest::kVirtualStepNs;
+    std::this_thread::yield();
+}
+
+namespace nTest {
+
+void useVirtualClock(bool on, u64 startNs) noexcept
+{
+    gVirtualNs = startNs;
+    gVirtual = on;
+}
+bool isVirtualClock() noexcept { return gVirtual; }
+void advanceVirtualClock(u64 ns) noexcept { gVirtualNs += ns; }
+
+}  // namespace nTest
+}  // namespace nQVVEK100

@@ -1,0 +1,15 @@
+// Test controls of the platform clock. Never included by the driver.
+#pragma once
+
+#include "platform/qvTypes.h"
+
+namespace nQVVEK100::nTest {
+
+// Switches between the real clock and a virtual one that starts at `startNs`.
+void useVirtualClock(bool on, u64 startNs = 1'000'000'000) noexcept;
+bool isVirtualClock() noexcept;
+void advanceVirtualClock(u64 ns) noexcept;
+// How far a clock read or a yield moves the virtual clock.
+constexpr u64 kVirtualStepNs = 1000;
+
+}  // namespace nQVVEK100::nTest
