@@ -33,7 +33,8 @@ void tParameterBlock::writeBytes(const void* data, u64 n, i32& status) noexcept
         return;
     }
     u64 needed = bytes_.size() + n;
-    if (needed > bytes_.capacity() && !bytes_.reserve(needed > 2 * bytes_.capacity() ? needed : 2 * bytes_.capacity())) {
+    if (needed > bytes_.capacity() &&
+        !bytes_.reserve(needed > 2 * bytes_.capacity() ? needed : 2 * bytes_.capacity())) {
         setBrokerCode(status, nQVULM100::kStatusOutOfMemory);
         return;
     }

@@ -28,7 +28,7 @@ class tParameterBlock final : public iControlParameterBlock,
 public:
     static constexpr u64 kGrowable = ~u64{0};
 
-    explicit tParameterBlock(u64 capacity = kGrowable) noexcept : capacity_(capacity) {}
+    explicit tParameterBlock(u64 capacity = kGrowable) noexcept : capacity_(capacity) { }
 
     nQVULM100::iObjectReader& getReader() noexcept override { return *this; }
     nQVULM100::iObjectWriter& getWriter() noexcept override { return *this; }

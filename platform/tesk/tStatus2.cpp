@@ -34,8 +34,8 @@ tStatus2Description* tStatus2::getDescription() const noexcept
     return implementation_ ? implementation_->description : nullptr;
 }
 
-void tStatus2::setCode(i32 code, const char* component, const char* file, u32 line,
-                       const tStatus2Description* description) noexcept
+void tStatus2::setCode(
+    i32 code, const char* component, const char* file, u32 line, const tStatus2Description* description) noexcept
 {
     if (!takes(code)) return;
     release();
@@ -195,8 +195,7 @@ void tStatus2Description::readExternal(nQVULM100::iObjectReader& reader, i32& st
 
 namespace {
 
-template <class T>
-nQVULM100::iCloneable* cloneOf(const T& item, i32& status)
+template <class T> nQVULM100::iCloneable* cloneOf(const T& item, i32& status)
 {
     if (status < 0) return nullptr;
     T* copy = new T(item);
@@ -206,7 +205,8 @@ nQVULM100::iCloneable* cloneOf(const T& item, i32& status)
 
 }  // namespace
 
-void tGUIDReportable::toString(const iReportableTranslator& translator, nQVVEK100::tWString& out, tStatus2& status) const noexcept
+void tGUIDReportable::toString(
+    const iReportableTranslator& translator, nQVVEK100::tWString& out, tStatus2& status) const noexcept
 {
     if (status.isFatal()) return;
     static constexpr char16_t kHex[] = u"0123456789abcdef";
@@ -227,7 +227,8 @@ u32 tGUIDReportable::isEqual(const iVariantReportable& other, tStatus2& status) 
 
 nQVULM100::iCloneable* tGUIDReportable::clone(i32& status) const noexcept { return cloneOf(*this, status); }
 
-void tPropertyIDReportable::toString(const iReportableTranslator& translator, nQVVEK100::tWString& out, tStatus2& status) const noexcept
+void tPropertyIDReportable::toString(
+    const iReportableTranslator& translator, nQVVEK100::tWString& out, tStatus2& status) const noexcept
 {
     if (status.isFatal()) return;
     if (!translator.appendValue(out, propertyID_)) status.setBareCode(nQVULM100::kStatusOutOfMemory);

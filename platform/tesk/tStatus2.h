@@ -42,7 +42,8 @@ public:
 class iVariantReportable : public nQVULM100::tBrokerClass<iVariantReportable, nQVULM100::iCloneableExternalizable> {
 public:
     static constexpr const char* kClassName = "nQVTESK100::iVariantReportable";
-    virtual void toString(const iReportableTranslator& translator, nQVVEK100::tWString& out, tStatus2& status) const noexcept = 0;
+    virtual void toString(
+        const iReportableTranslator& translator, nQVVEK100::tWString& out, tStatus2& status) const noexcept = 0;
     virtual u32 isEqual(const iVariantReportable& other, tStatus2& status) const noexcept = 0;
 };
 
@@ -65,7 +66,7 @@ public:
 
     // Sets a code with its site under the precedence rule; the status keeps a copy of the description.
     void setCode(i32 code, const char* component, const char* file, u32 line,
-                 const tStatus2Description* description = nullptr) noexcept;
+        const tStatus2Description* description = nullptr) noexcept;
     // A bare code: no site, no description. An error held stays; an implementation object held stays.
     void setBareCode(i32 code) noexcept;
     // Takes over a local status by the merge rule and releases it.
@@ -124,15 +125,22 @@ class tGUIDReportable : public nQVULM100::tBrokerClass<tGUIDReportable, iVariant
 public:
     static constexpr const char* kClassName = "nQVTESK100::tGUIDReportable";
     tGUIDReportable() noexcept = default;
-    tGUIDReportable(const nQVULM100::tGUID& guid, tStatus2&) noexcept : guid_(guid) {}
+    tGUIDReportable(const nQVULM100::tGUID& guid, tStatus2&) noexcept : guid_(guid) { }
 
     const nQVULM100::tGUID& guid() const noexcept { return guid_; }
 
-    void toString(const iReportableTranslator& translator, nQVVEK100::tWString& out, tStatus2& status) const noexcept override;
+    void toString(
+        const iReportableTranslator& translator, nQVVEK100::tWString& out, tStatus2& status) const noexcept override;
     u32 isEqual(const iVariantReportable& other, tStatus2& status) const noexcept override;
     nQVULM100::iCloneable* clone(i32& status) const noexcept override;
-    void writeExternal(nQVULM100::iObjectWriter& writer, i32& status) const noexcept override { guid_.writeExternal(writer, status); }
-    void readExternal(nQVULM100::iObjectReader& reader, i32& status) noexcept override { guid_.readExternal(reader, status); }
+    void writeExternal(nQVULM100::iObjectWriter& writer, i32& status) const noexcept override
+    {
+        guid_.writeExternal(writer, status);
+    }
+    void readExternal(nQVULM100::iObjectReader& reader, i32& status) noexcept override
+    {
+        guid_.readExternal(reader, status);
+    }
 
 private:
     nQVULM100::tGUID guid_;
@@ -142,15 +150,22 @@ class tPropertyIDReportable : public nQVULM100::tBrokerClass<tPropertyIDReportab
 public:
     static constexpr const char* kClassName = "nQVTESK100::tPropertyIDReportable";
     tPropertyIDReportable() noexcept = default;
-    tPropertyIDReportable(i32 propertyID, tStatus2&) noexcept : propertyID_(propertyID) {}
+    tPropertyIDReportable(i32 propertyID, tStatus2&) noexcept : propertyID_(propertyID) { }
 
     i32 propertyID() const noexcept { return propertyID_; }
 
-    void toString(const iReportableTranslator& translator, nQVVEK100::tWString& out, tStatus2& status) const noexcept override;
+    void toString(
+        const iReportableTranslator& translator, nQVVEK100::tWString& out, tStatus2& status) const noexcept override;
     u32 isEqual(const iVariantReportable& other, tStatus2& status) const noexcept override;
     nQVULM100::iCloneable* clone(i32& status) const noexcept override;
-    void writeExternal(nQVULM100::iObjectWriter& writer, i32& status) const noexcept override { writer.writeI32(propertyID_, status); }
-    void readExternal(nQVULM100::iObjectReader& reader, i32& status) noexcept override { propertyID_ = reader.readI32(status); }
+    void writeExternal(nQVULM100::iObjectWriter& writer, i32& status) const noexcept override
+    {
+        writer.writeI32(propertyID_, status);
+    }
+    void readExternal(nQVULM100::iObjectReader& reader, i32& status) noexcept override
+    {
+        propertyID_ = reader.readI32(status);
+    }
 
 private:
     i32 propertyID_ = 0;

@@ -11,7 +11,7 @@ namespace nQVULM100 {
 class tGUID {
 public:
     constexpr tGUID() noexcept = default;
-    explicit tGUID(const std::array<u8, 16>& bytes) noexcept : bytes_(bytes) {}
+    explicit tGUID(const std::array<u8, 16>& bytes) noexcept : bytes_(bytes) { }
 
     const std::array<u8, 16>& bytes() const noexcept { return bytes_; }
     bool isNull() const noexcept { return *this == tGUID(); }

@@ -21,8 +21,8 @@ std::map<std::string, const tClassImplementation*>& registry()
 
 }  // namespace
 
-tClassImplementation::tClassImplementation(const char* name, tCreateFunction createFunction,
-                                           tDestroyFunction destroyFunction, tClassID id) noexcept
+tClassImplementation::tClassImplementation(
+    const char* name, tCreateFunction createFunction, tDestroyFunction destroyFunction, tClassID id) noexcept
     : name_(name), create_(createFunction), destroy_(destroyFunction), classID_(id)
 {
     std::lock_guard guard(registryLock());

@@ -39,7 +39,7 @@ using tDestroyFunction = void (*)(tObject* object, i32& status);
 class tClass {
 public:
     tClass() noexcept = default;
-    explicit tClass(const tClassImplementation* implementation) noexcept : implementation_(implementation) {}
+    explicit tClass(const tClassImplementation* implementation) noexcept : implementation_(implementation) { }
 
     static tClass forName(const char* name, i32& status) noexcept;
 
@@ -92,7 +92,7 @@ public:
 
 protected:
     tObject() noexcept = default;
-    tObject(const tObject&) noexcept {}
+    tObject(const tObject&) noexcept { }
 
     // The class handle, filled on the first getClass.
     tClass class_;
@@ -146,13 +146,11 @@ private:
 };
 
 // Casts by class id; null when the object is not of that class.
-template <class T>
-T* brokerCast(tObject* object) noexcept
+template <class T> T* brokerCast(tObject* object) noexcept
 {
     return object == nullptr ? nullptr : static_cast<T*>(object->___ORRINDynamicCast(T::classID()));
 }
-template <class T>
-const T* brokerCast(const tObject* object) noexcept
+template <class T> const T* brokerCast(const tObject* object) noexcept
 {
     return object == nullptr ? nullptr : static_cast<const T*>(object->___ORRINDynamicCast(T::classID()));
 }
@@ -164,8 +162,7 @@ inline void setBrokerCode(i32& status, i32 code) noexcept
 }
 
 // The create function of a concrete class: null without allocating when the status holds an error.
-template <class T>
-tObject* createInstanceOf(i32& status) noexcept
+template <class T> tObject* createInstanceOf(i32& status) noexcept
 {
     if (status < 0) return nullptr;
     T* object = new T();
@@ -186,8 +183,7 @@ void destroyRegisteredInstance(tObject* object, i32& status) noexcept;
 // The broker glue of one class. `Self` derives from tBrokerClass<Self, Bases...>; each base is a
 // broker class (its ___ORRINCast continues the chain). A class whose Self is abstract registers the
 // abstract create function.
-template <class Self, class... Bases>
-class tBrokerClass : public Bases... {
+template <class Self, class... Bases> class tBrokerClass : public Bases... {
 public:
     using Bases::Bases...;
 
@@ -225,8 +221,7 @@ private:
 
 // Registers class T in storage of its own, without any dynamic initialiser: the module's static
 // initialisers call registerClass at load and unregisterClass at unload.
-template <class T>
-class tRegistration {
+template <class T> class tRegistration {
 public:
     static void registerClass() noexcept
     {

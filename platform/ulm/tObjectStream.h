@@ -40,15 +40,13 @@ public:
     tObject* readObject(i32& status) noexcept;
 
 private:
-    template <class T>
-    T read(i32& status) noexcept
+    template <class T> T read(i32& status) noexcept
     {
         T value{};
         if (status >= 0) readBytes(&value, sizeof value, status);
         return status >= 0 ? value : T{};
     }
-    template <class C>
-    void readText(nQVVEK100::tBasicString<C>& out, i32& status) noexcept
+    template <class C> void readText(nQVVEK100::tBasicString<C>& out, i32& status) noexcept
     {
         u32 count = readU32(status);
         if (status < 0) return;
@@ -86,13 +84,11 @@ public:
     void writeObject(const tObject& object, i32& status) noexcept;
 
 private:
-    template <class T>
-    void write(T value, i32& status) noexcept
+    template <class T> void write(T value, i32& status) noexcept
     {
         if (status >= 0) writeBytes(&value, sizeof value, status);
     }
-    template <class C>
-    void writeText(std::basic_string_view<C> text, i32& status) noexcept
+    template <class C> void writeText(std::basic_string_view<C> text, i32& status) noexcept
     {
         if (status < 0) return;
         if (text.size() > 0xFFFFFFFFu) {
@@ -102,8 +98,7 @@ private:
         writeU32(static_cast<u32>(text.size()), status);
         if (!text.empty()) write(text, status);
     }
-    template <class C>
-    void write(std::basic_string_view<C> text, i32& status) noexcept
+    template <class C> void write(std::basic_string_view<C> text, i32& status) noexcept
     {
         if (status >= 0) writeBytes(text.data(), text.size() * sizeof(C), status);
     }

@@ -1,5 +1,5 @@
-#include "platform/vek/allocatorControl.h"
 #include "platform/vek/memory.h"
+#include "platform/vek/allocatorControl.h"
 
 #include <atomic>
 #include <cstdlib>

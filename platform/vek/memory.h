@@ -18,16 +18,12 @@ struct tKernelObject {
     static void* operator new(std::size_t, void* place) noexcept { return place; }
     static void operator delete(void* block) noexcept { _memDelete(block); }
     static void operator delete[](void* block) noexcept { _memDelete(block); }
-    static void operator delete(void*, void*) noexcept {}
+    static void operator delete(void*, void*) noexcept { }
 };
 
 // Deleter for unique_ptr over tKernelObject classes.
 struct tKernelDelete {
-    template <class T>
-    void operator()(T* object) const noexcept
-    {
-        delete object;
-    }
+    template <class T> void operator()(T* object) const noexcept { delete object; }
 };
 
 }  // namespace nQVVEK100

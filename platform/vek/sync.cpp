@@ -29,8 +29,7 @@ class tTryLockSync final : public iSync {
 public:
     void acquire(nQVTESK100::tStatus2& status) noexcept override
     {
-        while (status.isNotFatal() && tryAcquire(status) == 0) {
-        }
+        while (status.isNotFatal() && tryAcquire(status) == 0) { }
     }
     u32 tryAcquire(nQVTESK100::tStatus2& status) noexcept override
     {

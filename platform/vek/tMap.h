@@ -11,15 +11,13 @@
 
 namespace nQVVEK100 {
 
-template <class K, class V>
-struct tMapEntry {
+template <class K, class V> struct tMapEntry {
     K key;
     V value;
     bool failed() const noexcept { return allocationFailed(key) || allocationFailed(value); }
 };
 
-template <class K, class V>
-class tMap {
+template <class K, class V> class tMap {
 public:
     using entry = tMapEntry<K, V>;
 
@@ -69,8 +67,7 @@ private:
     tVector<entry> entries_;
 };
 
-template <class K>
-class tSet {
+template <class K> class tSet {
 public:
     u64 size() const noexcept { return keys_.size(); }
     bool empty() const noexcept { return keys_.empty(); }

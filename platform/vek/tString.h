@@ -10,8 +10,7 @@
 
 namespace nQVVEK100 {
 
-template <class C>
-class tBasicString {
+template <class C> class tBasicString {
 public:
     using unit = C;
     using view = std::basic_string_view<C>;
@@ -55,7 +54,8 @@ public:
     {
         if (text.empty()) return true;
         u64 needed = size() + text.size() + 1;
-        if (needed > units_.capacity() && !units_.reserve(needed > 2 * units_.capacity() ? needed : 2 * units_.capacity()))
+        if (needed > units_.capacity() &&
+            !units_.reserve(needed > 2 * units_.capacity() ? needed : 2 * units_.capacity()))
             return false;
         if (!units_.empty()) units_.popBack();
         for (C c : text) units_.pushBack(c);

@@ -12,8 +12,7 @@
 
 namespace nQVVEK100 {
 
-template <class T>
-bool allocationFailed(const T& value) noexcept
+template <class T> bool allocationFailed(const T& value) noexcept
 {
     if constexpr (requires { value.failed(); })
         return value.failed();
@@ -21,8 +20,7 @@ bool allocationFailed(const T& value) noexcept
         return false;
 }
 
-template <class T>
-class tVector {
+template <class T> class tVector {
 public:
     using value_type = T;
 
@@ -84,8 +82,7 @@ public:
         return true;
     }
 
-    template <class... A>
-    bool emplaceBack(A&&... args) noexcept
+    template <class... A> bool emplaceBack(A&&... args) noexcept
     {
         if (size_ == capacity_ && !reserve(nextCapacity())) return false;
         T* slot = new (data_ + size_) T(std::forward<A>(args)...);

@@ -61,8 +61,7 @@ void tThreadUtility::spin(u64 amount, tTimeUnit unit) noexcept
         return;
     }
     u64 until = realNs() + toNs(amount, unit);
-    while (realNs() < until) {
-    }
+    while (realNs() < until) { }
 }
 
 void tThreadUtility::yield() noexcept

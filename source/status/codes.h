@@ -10,35 +10,35 @@ namespace nQVKOR100 {
 inline constexpr const char* kComponent = "qvkork";
 
 // Codes shared with the maker's libraries.
-inline constexpr i32 kStatusVersionOrder = -50000;           // caller's highest version below its lowest
-inline constexpr i32 kStatusNoDevice = -50002;               // a driver that is not simulated has no device
-inline constexpr i32 kStatusBadIdentifierText = -50005;      // a child device's identifier text is empty or too long
-inline constexpr i32 kStatusBufferTooSmall = -50150;         // a folded name does not fit its buffer
-inline constexpr i32 kStatusCountTooLarge = -50175;          // a 64-bit count or size does not fit in 32 bits
-inline constexpr i32 kStatusVersionTooNew = -50252;          // caller's lowest version above our current one
-inline constexpr i32 kStatusVersionTooOld = -50253;          // caller's highest version below our oldest compatible
-inline constexpr i32 kStatusOutOfMemory = -50352;            // an allocation, insertion or sync object failed
-inline constexpr i32 kStatusAbstractClass = -88306;          // an abstract class was asked for an object
-inline constexpr i32 kStatusWrongClass = -89000;             // an object is not of the expected class
+inline constexpr i32 kStatusVersionOrder = -50000;  // caller's highest version below its lowest
+inline constexpr i32 kStatusNoDevice = -50002;  // a driver that is not simulated has no device
+inline constexpr i32 kStatusBadIdentifierText = -50005;  // a child device's identifier text is empty or too long
+inline constexpr i32 kStatusBufferTooSmall = -50150;  // a folded name does not fit its buffer
+inline constexpr i32 kStatusCountTooLarge = -50175;  // a 64-bit count or size does not fit in 32 bits
+inline constexpr i32 kStatusVersionTooNew = -50252;  // caller's lowest version above our current one
+inline constexpr i32 kStatusVersionTooOld = -50253;  // caller's highest version below our oldest compatible
+inline constexpr i32 kStatusOutOfMemory = -50352;  // an allocation, insertion or sync object failed
+inline constexpr i32 kStatusAbstractClass = -88306;  // an abstract class was asked for an object
+inline constexpr i32 kStatusWrongClass = -89000;  // an object is not of the expected class
 
 // Switch-driver errors.
-inline constexpr i32 kStatusEntryHeld = -200022;             // a registry entry is held by another user
+inline constexpr i32 kStatusEntryHeld = -200022;  // a registry entry is held by another user
 inline constexpr i32 kStatusModuleMismatch = -200107;
 inline constexpr i32 kStatusModuleAbsent = -200175;
 inline constexpr i32 kStatusSwitchStateHeld = -200176;
 inline constexpr i32 kStatusFIFONotReady = -200177;
 inline constexpr i32 kStatusTimingMismatch = -200178;
-inline constexpr i32 kStatusAlreadyConnected = -200179;      // the ends of a connect are connected already
+inline constexpr i32 kStatusAlreadyConnected = -200179;  // the ends of a connect are connected already
 inline constexpr i32 kStatusNoFreeRoute = -200180;
 inline constexpr i32 kStatusChannelUnknown = -200181;
 inline constexpr i32 kStatusNotConnected = -200182;
-inline constexpr i32 kStatusPathRevisits = -200183;          // a given path visits a channel twice
-inline constexpr i32 kStatusHopConnected = -200184;          // a hop of a given path is connected already
-inline constexpr i32 kStatusHopImpossible = -200185;         // a hop of a given path has no direct connection
-inline constexpr i32 kStatusHopNotRouting = -200186;         // an inner channel is not reserved for routing
+inline constexpr i32 kStatusPathRevisits = -200183;  // a given path visits a channel twice
+inline constexpr i32 kStatusHopConnected = -200184;  // a hop of a given path is connected already
+inline constexpr i32 kStatusHopImpossible = -200185;  // a hop of a given path has no direct connection
+inline constexpr i32 kStatusHopNotRouting = -200186;  // an inner channel is not reserved for routing
 inline constexpr i32 kStatusSameChannel = -200187;
 inline constexpr i32 kStatusSourceConflict = -200188;
-inline constexpr i32 kStatusEndpointRouting = -200189;       // an end of a connection is reserved for routing
+inline constexpr i32 kStatusEndpointRouting = -200189;  // an end of a connection is reserved for routing
 inline constexpr i32 kStatusPathNotEstablished = -200190;
 inline constexpr i32 kStatusTopologyMismatch = -200191;
 inline constexpr i32 kStatusUnsupported = -200193;
@@ -47,16 +47,16 @@ inline constexpr i32 kStatusRelayUnknown = -200202;
 inline constexpr i32 kStatusSharingNotCapable = -200355;
 inline constexpr i32 kStatusDriveLimitExceeded = -200671;
 inline constexpr i32 kStatusPreviousCommandFailed = -200674;
-inline constexpr i32 kStatusRoutingWithSharing = -201298;    // reserved for routing together with sharing
-inline constexpr i32 kStatusLineExclusive = -201352;         // an analog-bus line is held exclusively elsewhere
-inline constexpr i32 kStatusLineModeConflict = -201436;      // an analog-bus line is shared in another mode
+inline constexpr i32 kStatusRoutingWithSharing = -201298;  // reserved for routing together with sharing
+inline constexpr i32 kStatusLineExclusive = -201352;  // an analog-bus line is held exclusively elsewhere
+inline constexpr i32 kStatusLineModeConflict = -201436;  // an analog-bus line is shared in another mode
 
 // Driver internals.
-inline constexpr i32 kStatusInvalidArgument = -223100;       // an argument, selector or state not handled
+inline constexpr i32 kStatusInvalidArgument = -223100;  // an argument, selector or state not handled
 inline constexpr i32 kStatusNoCommand = -223102;
 inline constexpr i32 kStatusNoHandler = -223103;
-inline constexpr i32 kStatusNoEntry = -223106;               // no registry entry for the GUID
-inline constexpr i32 kStatusNotHeld = -223112;               // releasing what the entry does not hold
+inline constexpr i32 kStatusNoEntry = -223106;  // no registry entry for the GUID
+inline constexpr i32 kStatusNotHeld = -223112;  // releasing what the entry does not hold
 inline constexpr i32 kStatusNotMUXCommon = -223113;
 inline constexpr i32 kStatusRegistryWithoutLock = -223118;
 

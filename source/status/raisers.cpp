@@ -58,7 +58,7 @@ void addItem(tStatus2DescriptionBuilder& builder, const tReportArgument& argumen
 }  // namespace
 
 void raise(i32 code, const tGUID& driverGUID, std::initializer_list<tReportArgument> extras, tStatus2& status,
-           const char* file, u32 line) noexcept
+    const char* file, u32 line) noexcept
 {
     tStatus2DescriptionBuilder builder;
     if (!driverGUID.isNull()) {

@@ -38,7 +38,10 @@ struct tReportArgument {
 };
 
 inline tReportArgument textItem(u32 usage, tName text) noexcept { return {tReportArgument::tKind::kText, usage, text}; }
-inline tReportArgument pairItem(u32 usage, tName a, tName b) noexcept { return {tReportArgument::tKind::kTextPair, usage, a, b}; }
+inline tReportArgument pairItem(u32 usage, tName a, tName b) noexcept
+{
+    return {tReportArgument::tKind::kTextPair, usage, a, b};
+}
 inline tReportArgument valueItem(u32 usage, u32 value) noexcept
 {
     return {tReportArgument::tKind::kValue, usage, {}, {}, value};
@@ -58,11 +61,11 @@ inline tReportArgument linesItem(std::span<const u32> lines) noexcept
 
 // The one raise that every named raiser calls.
 void raise(i32 code, const tGUID& driverGUID, std::initializer_list<tReportArgument> extras, tStatus2& status,
-           const char* file, u32 line) noexcept;
+    const char* file, u32 line) noexcept;
 
 // An error with the driver GUID under usage 1, null or not (registries, -200324).
 void setErrorWithGUID(tStatus2& status, i32 code, const tGUID& guid, const char* file = __builtin_FILE(),
-                      u32 line = __builtin_LINE()) noexcept;
+    u32 line = __builtin_LINE()) noexcept;
 
 // Adds the driver GUID to an error that was raised without it.
 void attachDriverGUID(const tGUID& driverGUID, tStatus2& status) noexcept;

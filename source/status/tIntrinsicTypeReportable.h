@@ -9,18 +9,14 @@
 
 namespace nQVTESK100 {
 
-template <class T>
-struct tIntrinsicTypeName;
-template <>
-struct tIntrinsicTypeName<i32> {
+template <class T> struct tIntrinsicTypeName;
+template <> struct tIntrinsicTypeName<i32> {
     static constexpr const char* kClassName = "nQVTESK100::tIntrinsicTypeReportable<long>";
 };
-template <>
-struct tIntrinsicTypeName<u32> {
+template <> struct tIntrinsicTypeName<u32> {
     static constexpr const char* kClassName = "nQVTESK100::tIntrinsicTypeReportable<unsigned long>";
 };
-template <>
-struct tIntrinsicTypeName<nQVVEK100::tWString> {
+template <> struct tIntrinsicTypeName<nQVVEK100::tWString> {
     static constexpr const char* kClassName = "nQVTESK100::tIntrinsicTypeReportable<wstring>";
 };
 
@@ -38,8 +34,8 @@ public:
     }
 
     template <class U = T>
-        requires kIsText
-    tIntrinsicTypeReportable(const nQVVEK100::tVector<U>& list, tStatus2& status) noexcept
+    requires kIsText tIntrinsicTypeReportable(const nQVVEK100::tVector<U>& list, tStatus2& status)
+    noexcept
     {
         if (!values_.reserve(list.size())) {
             nQVKOR100::setError(status, nQVKOR100::kStatusOutOfMemory);
@@ -56,20 +52,23 @@ public:
 
     const nQVVEK100::tVector<T>& values() const noexcept { return values_; }
 
-    void toString(const iReportableTranslator& translator, nQVVEK100::tWString& out, tStatus2& status) const noexcept override
+    void toString(
+        const iReportableTranslator& translator, nQVVEK100::tWString& out, tStatus2& status) const noexcept override
     {
         if (status.isFatal()) return;
         if (!out.append(translator.openingText())) nQVKOR100::setError(status, nQVKOR100::kStatusOutOfMemory);
         translator.beginItem(out);
         for (u64 i = 0; i < values_.size() && status.isNotFatal(); ++i) {
-            if (i != 0 && !out.append(translator.separatorText())) nQVKOR100::setError(status, nQVKOR100::kStatusOutOfMemory);
+            if (i != 0 && !out.append(translator.separatorText()))
+                nQVKOR100::setError(status, nQVKOR100::kStatusOutOfMemory);
             if (status.isNotFatal() && !appendValue(translator, out, values_[i]))
                 nQVKOR100::setError(status, nQVKOR100::kStatusOutOfMemory);
         }
         if (!values_.empty() || status.isFatal()) return;
         using tEmpty = iReportableTranslatorForEmptyContainers;
         const auto* empty = nQVULM100::brokerCast<tEmpty>(translator.getExtension(tEmpty::classID()));
-        if (empty != nullptr && !out.append(empty->emptyContainerText())) nQVKOR100::setError(status, nQVKOR100::kStatusOutOfMemory);
+        if (empty != nullptr && !out.append(empty->emptyContainerText()))
+            nQVKOR100::setError(status, nQVKOR100::kStatusOutOfMemory);
     }
 
     u32 isEqual(const iVariantReportable& other, tStatus2& status) const noexcept override
@@ -122,7 +121,8 @@ public:
         for (u64 i = 0; i < count && status >= 0; ++i) {
             T value{};
             readValue(reader, value, status);
-            if (status >= 0 && !values_.pushBack(value)) nQVULM100::setBrokerCode(status, nQVKOR100::kStatusOutOfMemory);
+            if (status >= 0 && !values_.pushBack(value))
+                nQVULM100::setBrokerCode(status, nQVKOR100::kStatusOutOfMemory);
         }
     }
 

@@ -10,13 +10,15 @@ namespace nQVKOR100 {
 using nQVTESK100::tStatus2;
 
 // An error with its site: taken when the status holds success or a warning.
-inline void setError(tStatus2& status, i32 code, const char* file = __builtin_FILE(), u32 line = __builtin_LINE()) noexcept
+inline void setError(
+    tStatus2& status, i32 code, const char* file = __builtin_FILE(), u32 line = __builtin_LINE()) noexcept
 {
     status.setCode(code, kComponent, file, line);
 }
 
 // A warning with its site: taken only when the status holds success.
-inline void setWarning(tStatus2& status, i32 code, const char* file = __builtin_FILE(), u32 line = __builtin_LINE()) noexcept
+inline void setWarning(
+    tStatus2& status, i32 code, const char* file = __builtin_FILE(), u32 line = __builtin_LINE()) noexcept
 {
     status.setCode(code, kComponent, file, line);
 }
@@ -25,8 +27,7 @@ inline void setWarning(tStatus2& status, i32 code, const char* file = __builtin_
 inline void setOutOfMemory(tStatus2& status) noexcept { status.setBareCode(kStatusOutOfMemory); }
 
 // Reports a container's failed growth; true when it failed.
-template <class Container>
-bool failedToGrow(const Container& container, tStatus2& status) noexcept
+template <class Container> bool failedToGrow(const Container& container, tStatus2& status) noexcept
 {
     if (!container.failed()) return false;
     setOutOfMemory(status);
@@ -35,7 +36,8 @@ bool failedToGrow(const Container& container, tStatus2& status) noexcept
 
 // Takes over a plain code of the broker: a non-zero code is set with its site into a fresh local
 // status, which is merged into the caller's.
-inline void takeBrokerCode(i32 code, tStatus2& status, const char* file = __builtin_FILE(), u32 line = __builtin_LINE()) noexcept
+inline void takeBrokerCode(
+    i32 code, tStatus2& status, const char* file = __builtin_FILE(), u32 line = __builtin_LINE()) noexcept
 {
     if (code == 0) return;
     tStatus2 local;
@@ -45,7 +47,8 @@ inline void takeBrokerCode(i32 code, tStatus2& status, const char* file = __buil
 
 // Runs a broker operation with the status's plain code and takes its outcome back.
 template <class F>
-void withBrokerCode(tStatus2& status, F&& operation, const char* file = __builtin_FILE(), u32 line = __builtin_LINE()) noexcept
+void withBrokerCode(
+    tStatus2& status, F&& operation, const char* file = __builtin_FILE(), u32 line = __builtin_LINE()) noexcept
 {
     if (status.isFatal()) return;
     i32 code = 0;
@@ -54,8 +57,7 @@ void withBrokerCode(tStatus2& status, F&& operation, const char* file = __builti
 }
 
 // Clean-up that must run after an error: the work runs on a fresh status, merged into the caller's.
-template <class F>
-void runAlways(tStatus2& status, F&& work) noexcept
+template <class F> void runAlways(tStatus2& status, F&& work) noexcept
 {
     tStatus2 own;
     work(own);
@@ -63,7 +65,8 @@ void runAlways(tStatus2& status, F&& work) noexcept
 }
 
 // True when a 64-bit count does not fit in 32 bits; sets -50175.
-inline bool countTooLarge(u64 count, tStatus2& status, const char* file = __builtin_FILE(), u32 line = __builtin_LINE()) noexcept
+inline bool countTooLarge(
+    u64 count, tStatus2& status, const char* file = __builtin_FILE(), u32 line = __builtin_LINE()) noexcept
 {
     if (count <= 0xFFFFFFFFu) return false;
     setError(status, kStatusCountTooLarge, file, line);

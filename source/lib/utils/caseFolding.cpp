@@ -17,7 +17,7 @@ struct tFoldRange {
 // Walks the folded units of a range one at a time, folding one raw unit whenever it runs dry.
 class tFoldedCursor {
 public:
-    tFoldedCursor(const char16_t* first, const char16_t* end) noexcept : next_(first), end_(end) {}
+    tFoldedCursor(const char16_t* first, const char16_t* end) noexcept : next_(first), end_(end) { }
 
     bool atEnd() const noexcept { return taken_ == count_ && next_ == end_; }
     char16_t take() noexcept
@@ -61,7 +61,8 @@ u32 foldedUnitCount(char16_t unit) noexcept
     return foldCase(unit, units);
 }
 
-i32 caseInsensitiveCompare(const char16_t* aFirst, const char16_t* aEnd, const char16_t* bFirst, const char16_t* bEnd) noexcept
+i32 caseInsensitiveCompare(
+    const char16_t* aFirst, const char16_t* aEnd, const char16_t* bFirst, const char16_t* bEnd) noexcept
 {
     // Equal raw units fold alike, so nothing is folded while the raw units agree.
     while (aFirst < aEnd && bFirst < bEnd && *aFirst == *bFirst) {

@@ -15,7 +15,8 @@ u32 foldCase(char16_t unit, char16_t out[3]) noexcept;
 u32 foldedUnitCount(char16_t unit) noexcept;
 
 // -1, 0 or 1 by the folded unit sequences; a proper prefix is smaller.
-i32 caseInsensitiveCompare(const char16_t* aFirst, const char16_t* aEnd, const char16_t* bFirst, const char16_t* bEnd) noexcept;
+i32 caseInsensitiveCompare(
+    const char16_t* aFirst, const char16_t* aEnd, const char16_t* bFirst, const char16_t* bEnd) noexcept;
 inline i32 caseInsensitiveCompare(std::u16string_view a, std::u16string_view b) noexcept
 {
     return caseInsensitiveCompare(a.data(), a.data() + a.size(), b.data(), b.data() + b.size());

@@ -10,7 +10,7 @@ class tCaseInsensitiveBasicString : public nQVVEK100::tWString {
 public:
     using nQVVEK100::tWString::tBasicString;
     tCaseInsensitiveBasicString() noexcept = default;
-    tCaseInsensitiveBasicString(const nQVVEK100::tWString& text) noexcept : nQVVEK100::tWString(text) {}
+    tCaseInsensitiveBasicString(const nQVVEK100::tWString& text) noexcept : nQVVEK100::tWString(text) { }
 
     i32 compare(std::u16string_view other) const noexcept { return caseInsensitiveCompare(str(), other); }
 
@@ -25,6 +25,9 @@ public:
 };
 
 // Name equality for any two views.
-inline bool sameName(std::u16string_view a, std::u16string_view b) noexcept { return caseInsensitiveCompare(a, b) == 0; }
+inline bool sameName(std::u16string_view a, std::u16string_view b) noexcept
+{
+    return caseInsensitiveCompare(a, b) == 0;
+}
 
 }  // namespace nQVCALD100

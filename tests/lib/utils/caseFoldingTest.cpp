@@ -14,17 +14,10 @@ TEST(CaseFolding, ComparesByFoldedUnits)
         i32 expected;
     };
     const tCase cases[] = {
-        {u"Relay1", u"RELAY1", 0},
-        {u"Stra\u00DFe", u"STRASSE", 0},
-        {u"\uFB03", u"ffi", 0},
+        {u"Relay1", u"RELAY1", 0}, {u"Stra\u00DFe", u"STRASSE", 0}, {u"\uFB03", u"ffi", 0},
         {u"\u212A", u"k", 1},  // the Kelvin sign lies outside the folded ranges
-        {u"abc", u"abd", -1},
-        {u"ab", u"abc", -1},
-        {u"B", u"a", 1},
-        {u"", u"", 0},
-        {u"", u"a", -1},
-        {u"\u0130", u"i\u0307", 0},
-        {u"\u24B6x", u"\u24D0X", 0},
+        {u"abc", u"abd", -1}, {u"ab", u"abc", -1}, {u"B", u"a", 1}, {u"", u"", 0}, {u"", u"a", -1},
+        {u"\u0130", u"i\u0307", 0}, {u"\u24B6x", u"\u24D0X", 0},
         {u"ss", u"\u00DFa", -1},  // folded "ss" is a prefix of "ssa"
     };
     for (const tCase& c : cases) {

@@ -1,0 +1,231 @@
+// A map from case-insensitive wide name to a value, chained in buckets whose count is always one of
+// a fixed list of primes. Its organisation fixes the iteration order (buckets ascending, each chain
+// from its head), which is the order of the name maps in the switch-state stream and the order in
+// which the route search takes its candidates, so it is part of the stream format:
+//   - a new map has 193 buckets; a name lives in bucket caseInsensitiveHash(name) % bucket count;
+//   - before an insertion that would make the entries outnumber the buckets, the table grows to the
+//     first prime not below the entry count plus one, moving old buckets in ascending order, each
+//     chain from its head, every moved entry to the head of its new chain;
+//   - a new entry goes to the head of its chain; an equal name already present keeps its entry.
+// Allocation failures set the bucket or entry flag and leave the map usable.
+#pragma once
+
+#include "lib/utils/tCaseInsensitiveBasicString.h"
+#include "platform/vek/memory.h"
+#include "platform/vek/tVector.h"
+
+#include <utility>
+
+namespace nQVKOR100 {
+
+using tName16 = nQVCALD100::tCaseInsensitiveBasicString;
+
+inline constexpr u64 kNameMapPrimes[] = {
+    53ull,
+    97ull,
+    193ull,
+    389ull,
+    769ull,
+    1543ull,
+    3079ull,
+    6151ull,
+    12289ull,
+    24593ull,
+    49157ull,
+    98317ull,
+    196613ull,
+    393241ull,
+    786433ull,
+    1572869ull,
+    3145739ull,
+    6291469ull,
+    12582917ull,
+    25165843ull,
+    50331653ull,
+    100663319ull,
+    201326611ull,
+    402653189ull,
+    805306457ull,
+    1610612741ull,
+    3221225473ull,
+    4294967291ull,
+};
+inline constexpr u64 kNameMapInitialBuckets = 193;
+
+template <class V> class tNameHashMap {
+    struct tEntry : nQVVEK100::tKernelObject {
+        tName16 name;
+        V value;
+        tEntry* next;
+    };
+
+public:
+    class tIterator {
+    public:
+        tIterator(const tNameHashMap* map, u64 bucket, tEntry* entry) noexcept
+            : map_(map), bucket_(bucket), entry_(entry)
+        {
+        }
+        const tName16& name() const noexcept { return entry_->name; }
+        V& value() const noexcept { return entry_->value; }
+        tIterator& operator*() noexcept { return *this; }
+        tIterator& operator++() noexcept
+        {
+            entry_ = entry_->next;
+            if (entry_ == nullptr) *this = map_->firstFrom(bucket_ + 1);
+            return *this;
+        }
+        friend bool operator==(const tIterator& a, const tIterator& b) noexcept { return a.entry_ == b.entry_; }
+
+    private:
+        const tNameHashMap* map_;
+        u64 bucket_;
+        tEntry* entry_;
+    };
+
+    tNameHashMap() noexcept { buckets_.resize(kNameMapInitialBuckets, nullptr); }
+    tNameHashMap(const tNameHashMap& other) noexcept { copyFrom(other); }
+    tNameHashMap& operator=(const tNameHashMap& other) noexcept
+    {
+        if (this != &other) {
+            clear();
+            copyFrom(other);
+        }
+        return *this;
+    }
+    ~tNameHashMap() { clear(); }
+
+    u64 size() const noexcept { return count_; }
+    bool empty() const noexcept { return count_ == 0; }
+    u64 bucketCount() const noexcept { return buckets_.size(); }
+    bool failed() const noexcept { return buckets_.failed() || entriesFailed_; }
+
+    tIterator begin() const noexcept { return firstFrom(0); }
+    tIterator end() const noexcept { return tIterator(this, buckets_.size(), nullptr); }
+
+    V* find(std::u16string_view name) noexcept
+    {
+        tEntry* entry = findEntry(name);
+        return entry == nullptr ? nullptr : &entry->value;
+    }
+    const V* find(std::u16string_view name) const noexcept { return const_cast<tNameHashMap*>(this)->find(name); }
+
+    // Returns the entry's value: the one already present under an equal name, or the new one. Null
+    // when the entry cannot be stored (the entry flag is then set).
+    V* insert(std::u16string_view name, const V& value) noexcept
+    {
+        if (buckets_.empty()) return nullptr;
+        if (count_ + 1 > buckets_.size()) grow(count_ + 1);
+        if (V* present = find(name)) return present;
+        auto* entry = new tEntry{{}, tName16(name), value, nullptr};
+        if (entry == nullptr || nQVVEK100::allocationFailed(entry->name) || nQVVEK100::allocationFailed(entry->value)) {
+            delete entry;
+            entriesFailed_ = true;
+            return nullptr;
+        }
+        tEntry*& head = buckets_[bucketOf(name)];
+        entry->next = head;
+        head = entry;
+        ++count_;
+        return &entry->value;
+    }
+
+    bool erase(std::u16string_view name) noexcept
+    {
+        if (buckets_.empty()) return false;
+        for (tEntry** link = &buckets_[bucketOf(name)]; *link != nullptr; link = &(*link)->next) {
+            if (nQVCALD100::caseInsensitiveCompare((*link)->name.str(), name) != 0) continue;
+            tEntry* gone = *link;
+            *link = gone->next;
+            delete gone;
+            --count_;
+            return true;
+        }
+        return false;
+    }
+
+    // Removes every entry; the bucket count stays.
+    void clear() noexcept
+    {
+        for (tEntry*& head : buckets_) {
+            while (head != nullptr) delete std::exchange(head, head->next);
+        }
+        count_ = 0;
+    }
+
+private:
+    u64 bucketOf(std::u16string_view name) const noexcept
+    {
+        return nQVCALD100::caseInsensitiveHash(name) % buckets_.size();
+    }
+
+    tEntry* findEntry(std::u16string_view name) const noexcept
+    {
+        if (buckets_.empty()) return nullptr;
+        for (tEntry* entry = buckets_[bucketOf(name)]; entry != nullptr; entry = entry->next)
+            if (nQVCALD100::caseInsensitiveCompare(entry->name.str(), name) == 0) return entry;
+        return nullptr;
+    }
+
+    tIterator firstFrom(u64 bucket) const noexcept
+    {
+        for (; bucket < buckets_.size(); ++bucket)
+            if (buckets_[bucket] != nullptr) return tIterator(this, bucket, buckets_[bucket]);
+        return end();
+    }
+
+    void grow(u64 needed) noexcept
+    {
+        u64 wanted = buckets_.size();
+        for (u64 prime : kNameMapPrimes) {
+            if (prime >= needed) {
+                wanted = prime;
+                break;
+            }
+        }
+        if (wanted <= buckets_.size()) return;
+        nQVVEK100::tVector<tEntry*> grown;
+        if (!grown.resize(wanted, nullptr)) {
+            buckets_.setFailed();
+            return;
+        }
+        for (tEntry* head : buckets_) {
+            while (head != nullptr) {
+                tEntry* moved = std::exchange(head, head->next);
+                tEntry*& target = grown[nQVCALD100::caseInsensitiveHash(moved->name.str()) % wanted];
+                moved->next = target;
+                target = moved;
+            }
+        }
+        buckets_ = std::move(grown);
+    }
+
+    // The same bucket count and the same chains in the same order; a copy that cannot allocate an
+    // entry ends empty with its flag set.
+    void copyFrom(const tNameHashMap& other) noexcept
+    {
+        if (!buckets_.resize(other.buckets_.size(), nullptr)) return;
+        for (u64 b = 0; b < other.buckets_.size(); ++b) {
+            tEntry** tail = &buckets_[b];
+            for (const tEntry* from = other.buckets_[b]; from != nullptr; from = from->next) {
+                auto* entry = new tEntry{{}, from->name, from->value, nullptr};
+                if (entry == nullptr || nQVVEK100::allocationFailed(entry->name) ||
+                    nQVVEK100::allocationFailed(entry->value)) {
+                    delete entry;
+                    clear();
+                    entriesFailed_ = true;
+                    return;
+                }
+                *tail = entry;
+                tail = &entry->next;
+                ++count_;
+            }
+        }
+    }
+
+    nQVVEK100::tVector<tEntry*> buckets_;
+    u64 count_ = 0;
+    bool entriesFailed_ = false;
+};
+
+}  // namespace nQVKOR100

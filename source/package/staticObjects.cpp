@@ -1,0 +1,53 @@
+#include "package/staticObjects.h"
+
+#include "lib/utils/tCloneableExternalizableVector.h"
+#include "platform/ulm/tObject.h"
+#include "status/tIntrinsicTypeReportable.h"
+
+namespace nQVKOR100 {
+namespace {
+
+using nQVULM100::tRegistration;
+
+// One row of the table: what it builds and how it is taken down.
+struct tInitializer {
+    void (*build)() noexcept;
+    void (*destroy)() noexcept;
+};
+
+// Registers the classes of a row in order and withdraws them in reverse order.
+template <class... T> constexpr tInitializer classes() noexcept
+{
+    return {[]() noexcept { (tRegistration<T>::registerClass(), ...); },
+        []() noexcept {
+            void (*const withdraw[])() noexcept = {tRegistration<T>::unregisterClass...};
+            for (u64 i = sizeof...(T); i-- > 0;) withdraw[i]();
+        }};
+}
+
+using namespace nQVMERROW000;
+
+constexpr tInitializer kInitializers[] = {
+    classes<nQVTESK100::tSignedReportable, nQVTESK100::tUnsignedReportable, nQVTESK100::tTextReportable>(),
+    classes<tCloneableExternalizableVector<nQVVEK100::tNString>, tCloneableExternalizableVector<nQVVEK100::tWString>,
+        tCloneableExternalizableVector<i8>, tCloneableExternalizableVector<u8>, tCloneableExternalizableVector<i16>,
+        tCloneableExternalizableVector<u16>, tCloneableExternalizableVector<i32>, tCloneableExternalizableVector<u32>,
+        tCloneableExternalizableVector<i64>, tCloneableExternalizableVector<u64>>(),
+};
+constexpr u64 kRows = sizeof kInitializers / sizeof kInitializers[0];
+
+u64 gBuiltRows = 0;
+
+}  // namespace
+
+void initializeStaticObjects() noexcept
+{
+    for (; gBuiltRows < kRows; ++gBuiltRows) kInitializers[gBuiltRows].build();
+}
+
+void destroyStaticObjects() noexcept
+{
+    for (; gBuiltRows > 0; --gBuiltRows) kInitializers[gBuiltRows - 1].destroy();
+}
+
+}  // namespace nQVKOR100

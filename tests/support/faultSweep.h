@@ -1,0 +1,28 @@
+// Runs `work` once for every allocation that its operation makes, failing that allocation (and,
+// with `andAllLater`, every one after it), until a run makes no allocation fail. `work` prepares
+// what it needs, then calls point.arm() just before the operation under test. Returns the number of
+// allocation points swept.
+#pragma once
+
+#include "platform/vek/allocatorControl.h"
+
+namespace nQVTest {
+
+struct tFaultPoint {
+    u64 n;
+    bool andAllLater;
+    void arm() const { nQVVEK100::nTest::failAllocation(n, andAllLater); }
+};
+
+template <class F> u64 sweepAllocations(F&& work, bool andAllLater = false)
+{
+    for (u64 n = 1;; ++n) {
+        nQVVEK100::nTest::failAllocation(0);
+        work(tFaultPoint{n, andAllLater});
+        bool fired = nQVVEK100::nTest::injectedFailures() != 0;
+        nQVVEK100::nTest::failAllocation(0);
+        if (!fired) return n - 1;
+    }
+}
+
+}  // namespace nQVTest
