@@ -18,8 +18,6 @@
 
 namespace nQVKOR100 {
 
-using tName16 = nQVCALD100::tCaseInsensitiveBasicString;
-
 inline constexpr u64 kNameMapPrimes[] = {
     53ull,
     97ull,
@@ -54,7 +52,7 @@ inline constexpr u64 kNameMapInitialBuckets = 193;
 
 template <class V> class tNameHashMap {
     struct tEntry : nQVVEK100::tKernelObject {
-        tName16 name;
+        tName name;
         V value;
         tEntry* next;
     };
@@ -66,7 +64,7 @@ public:
             : map_(map), bucket_(bucket), entry_(entry)
         {
         }
-        const tName16& name() const noexcept { return entry_->name; }
+        const tName& name() const noexcept { return entry_->name; }
         V& value() const noexcept { return entry_->value; }
         tIterator& operator*() noexcept { return *this; }
         tIterator& operator++() noexcept
@@ -117,7 +115,7 @@ public:
         if (buckets_.empty()) return nullptr;
         if (count_ + 1 > buckets_.size()) grow(count_ + 1);
         if (V* present = find(name)) return present;
-        auto* entry = new tEntry{{}, tName16(name), value, nullptr};
+        auto* entry = new tEntry{{}, tName(name), value, nullptr};
         if (entry == nullptr || nQVVEK100::allocationFailed(entry->name) || nQVVEK100::allocationFailed(entry->value)) {
             delete entry;
             entriesFailed_ = true;

@@ -14,7 +14,7 @@
 namespace nQVKOR100 {
 
 using nQVULM100::tGUID;
-using tName = std::u16string_view;
+using tNameView = std::u16string_view;
 
 inline constexpr tGUID kNullGUID{};
 
@@ -30,15 +30,18 @@ struct tReportArgument {
     enum class tKind { kText, kTextPair, kValue, kProperty, kGUID, kLines };
     tKind kind;
     u32 usage;
-    tName first{};
-    tName second{};
+    tNameView first{};
+    tNameView second{};
     u32 value = 0;
     const tGUID* guid = nullptr;
     std::span<const u32> lines{};
 };
 
-inline tReportArgument textItem(u32 usage, tName text) noexcept { return {tReportArgument::tKind::kText, usage, text}; }
-inline tReportArgument pairItem(u32 usage, tName a, tName b) noexcept
+inline tReportArgument textItem(u32 usage, tNameView text) noexcept
+{
+    return {tReportArgument::tKind::kText, usage, text};
+}
+inline tReportArgument pairItem(u32 usage, tNameView a, tNameView b) noexcept
 {
     return {tReportArgument::tKind::kTextPair, usage, a, b};
 }
@@ -77,27 +80,27 @@ inline void raiseStatus200175(const tGUID& g, tStatus2& s, QV_SITE) noexcept { r
 inline void raiseStatus200176(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusSwitchStateHeld, g, {}, s, file, line); }
 inline void raiseStatus200177(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusFIFONotReady, g, {}, s, file, line); }
 inline void raiseStatus200178(const tGUID& g, u32 a, u32 b, tStatus2& s, QV_SITE) noexcept { raise(kStatusTimingMismatch, g, {valueItem(nUsage::kTimingValueA, a), valueItem(nUsage::kTimingValueB, b)}, s, file, line); }
-inline void raiseStatus200179(const tGUID& g, tName a, tName b, tStatus2& s, QV_SITE) noexcept { raise(kStatusAlreadyConnected, g, {pairItem(nUsage::kChannelPair, a, b)}, s, file, line); }
-inline void raiseStatus200180(const tGUID& g, tName a, tName b, tStatus2& s, QV_SITE) noexcept { raise(kStatusNoFreeRoute, g, {pairItem(nUsage::kChannelPair, a, b)}, s, file, line); }
-inline void raiseStatus200181(const tGUID& g, tName c, tStatus2& s, QV_SITE) noexcept { raise(kStatusChannelUnknown, g, {textItem(nUsage::kChannel, c)}, s, file, line); }
-inline void raiseStatus200182(const tGUID& g, tName a, tName b, tStatus2& s, QV_SITE) noexcept { raise(kStatusNotConnected, g, {pairItem(nUsage::kChannelPair, a, b)}, s, file, line); }
-inline void raiseStatus200183(const tGUID& g, tName c, tStatus2& s, QV_SITE) noexcept { raise(kStatusPathRevisits, g, {textItem(nUsage::kChannel, c)}, s, file, line); }
-inline void raiseStatus200184(const tGUID& g, tName a, tName b, tStatus2& s, QV_SITE) noexcept { raise(kStatusHopConnected, g, {pairItem(nUsage::kChannelPair, a, b)}, s, file, line); }
-inline void raiseStatus200185(const tGUID& g, tName a, tName b, tStatus2& s, QV_SITE) noexcept { raise(kStatusHopImpossible, g, {pairItem(nUsage::kChannelPair, a, b)}, s, file, line); }
-inline void raiseStatus200186(const tGUID& g, tName c, tStatus2& s, QV_SITE) noexcept { raise(kStatusHopNotRouting, g, {textItem(nUsage::kChannel, c)}, s, file, line); }
-inline void raiseStatus200187(const tGUID& g, tName c, tStatus2& s, QV_SITE) noexcept { raise(kStatusSameChannel, g, {textItem(nUsage::kChannel, c)}, s, file, line); }
-inline void raiseStatus200188(const tGUID& g, tName a, tName b, tName sourceA, tName sourceB, tStatus2& s, QV_SITE) noexcept { raise(kStatusSourceConflict, g, {pairItem(nUsage::kChannelPair, a, b), pairItem(nUsage::kPairSources, sourceA, sourceB)}, s, file, line); }
-inline void raiseStatus200189(const tGUID& g, tName c, tStatus2& s, QV_SITE) noexcept { raise(kStatusEndpointRouting, g, {textItem(nUsage::kChannel, c)}, s, file, line); }
-inline void raiseStatus200191(const tGUID& g, tName settings, tName device, tStatus2& s, QV_SITE) noexcept { raise(kStatusTopologyMismatch, g, {textItem(nUsage::kSettingsTopology, settings), textItem(nUsage::kDeviceTopology, device)}, s, file, line); }
+inline void raiseStatus200179(const tGUID& g, tNameView a, tNameView b, tStatus2& s, QV_SITE) noexcept { raise(kStatusAlreadyConnected, g, {pairItem(nUsage::kChannelPair, a, b)}, s, file, line); }
+inline void raiseStatus200180(const tGUID& g, tNameView a, tNameView b, tStatus2& s, QV_SITE) noexcept { raise(kStatusNoFreeRoute, g, {pairItem(nUsage::kChannelPair, a, b)}, s, file, line); }
+inline void raiseStatus200181(const tGUID& g, tNameView c, tStatus2& s, QV_SITE) noexcept { raise(kStatusChannelUnknown, g, {textItem(nUsage::kChannel, c)}, s, file, line); }
+inline void raiseStatus200182(const tGUID& g, tNameView a, tNameView b, tStatus2& s, QV_SITE) noexcept { raise(kStatusNotConnected, g, {pairItem(nUsage::kChannelPair, a, b)}, s, file, line); }
+inline void raiseStatus200183(const tGUID& g, tNameView c, tStatus2& s, QV_SITE) noexcept { raise(kStatusPathRevisits, g, {textItem(nUsage::kChannel, c)}, s, file, line); }
+inline void raiseStatus200184(const tGUID& g, tNameView a, tNameView b, tStatus2& s, QV_SITE) noexcept { raise(kStatusHopConnected, g, {pairItem(nUsage::kChannelPair, a, b)}, s, file, line); }
+inline void raiseStatus200185(const tGUID& g, tNameView a, tNameView b, tStatus2& s, QV_SITE) noexcept { raise(kStatusHopImpossible, g, {pairItem(nUsage::kChannelPair, a, b)}, s, file, line); }
+inline void raiseStatus200186(const tGUID& g, tNameView c, tStatus2& s, QV_SITE) noexcept { raise(kStatusHopNotRouting, g, {textItem(nUsage::kChannel, c)}, s, file, line); }
+inline void raiseStatus200187(const tGUID& g, tNameView c, tStatus2& s, QV_SITE) noexcept { raise(kStatusSameChannel, g, {textItem(nUsage::kChannel, c)}, s, file, line); }
+inline void raiseStatus200188(const tGUID& g, tNameView a, tNameView b, tNameView sourceA, tNameView sourceB, tStatus2& s, QV_SITE) noexcept { raise(kStatusSourceConflict, g, {pairItem(nUsage::kChannelPair, a, b), pairItem(nUsage::kPairSources, sourceA, sourceB)}, s, file, line); }
+inline void raiseStatus200189(const tGUID& g, tNameView c, tStatus2& s, QV_SITE) noexcept { raise(kStatusEndpointRouting, g, {textItem(nUsage::kChannel, c)}, s, file, line); }
+inline void raiseStatus200191(const tGUID& g, tNameView settings, tNameView device, tStatus2& s, QV_SITE) noexcept { raise(kStatusTopologyMismatch, g, {textItem(nUsage::kSettingsTopology, settings), textItem(nUsage::kDeviceTopology, device)}, s, file, line); }
 inline void raiseStatus200193(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusUnsupported, g, {}, s, file, line); }
-inline void raiseStatus200200(const tGUID& g, tName c, tStatus2& s, QV_SITE) noexcept { raise(kStatusChannelInUse, g, {textItem(nUsage::kChannel, c)}, s, file, line); }
-inline void raiseStatus200202(const tGUID& g, tName relay, tStatus2& s, QV_SITE) noexcept { raise(kStatusRelayUnknown, g, {textItem(nUsage::kRelay, relay)}, s, file, line); }
-inline void raiseStatus200355(const tGUID& g, tName c, tStatus2& s, QV_SITE) noexcept { raise(kStatusSharingNotCapable, g, {textItem(nUsage::kChannel, c), propertyItem(nUsage::kProperty, kPropertyAnalogBusSharing)}, s, file, line); }
+inline void raiseStatus200200(const tGUID& g, tNameView c, tStatus2& s, QV_SITE) noexcept { raise(kStatusChannelInUse, g, {textItem(nUsage::kChannel, c)}, s, file, line); }
+inline void raiseStatus200202(const tGUID& g, tNameView relay, tStatus2& s, QV_SITE) noexcept { raise(kStatusRelayUnknown, g, {textItem(nUsage::kRelay, relay)}, s, file, line); }
+inline void raiseStatus200355(const tGUID& g, tNameView c, tStatus2& s, QV_SITE) noexcept { raise(kStatusSharingNotCapable, g, {textItem(nUsage::kChannel, c), propertyItem(nUsage::kProperty, kPropertyAnalogBusSharing)}, s, file, line); }
 inline void raiseStatus200671(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusDriveLimitExceeded, g, {}, s, file, line); }
 inline void raiseStatus200674(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusPreviousCommandFailed, g, {}, s, file, line); }
-inline void raiseStatus201298(const tGUID& g, tName c, i32 set, i32 conflicting, tStatus2& s, QV_SITE) noexcept { raise(kStatusRoutingWithSharing, g, {textItem(nUsage::kChannel, c), propertyItem(nUsage::kProperty, set), propertyItem(nUsage::kConflictingProperty, conflicting)}, s, file, line); }
-inline void raiseStatus201352(const tGUID& g, tName c, std::span<const u32> lines, tStatus2& s, QV_SITE) noexcept { raise(kStatusLineExclusive, g, {textItem(nUsage::kChannel, c), linesItem(lines)}, s, file, line); }
-inline void raiseStatus201436(const tGUID& g, tName c, std::span<const u32> lines, tStatus2& s, QV_SITE) noexcept { raise(kStatusLineModeConflict, g, {textItem(nUsage::kChannel, c), linesItem(lines)}, s, file, line); }
+inline void raiseStatus201298(const tGUID& g, tNameView c, i32 set, i32 conflicting, tStatus2& s, QV_SITE) noexcept { raise(kStatusRoutingWithSharing, g, {textItem(nUsage::kChannel, c), propertyItem(nUsage::kProperty, set), propertyItem(nUsage::kConflictingProperty, conflicting)}, s, file, line); }
+inline void raiseStatus201352(const tGUID& g, tNameView c, std::span<const u32> lines, tStatus2& s, QV_SITE) noexcept { raise(kStatusLineExclusive, g, {textItem(nUsage::kChannel, c), linesItem(lines)}, s, file, line); }
+inline void raiseStatus201436(const tGUID& g, tNameView c, std::span<const u32> lines, tStatus2& s, QV_SITE) noexcept { raise(kStatusLineModeConflict, g, {textItem(nUsage::kChannel, c), linesItem(lines)}, s, file, line); }
 // clang-format on
 #undef QV_SITE
 

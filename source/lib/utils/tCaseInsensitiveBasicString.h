@@ -31,3 +31,12 @@ inline bool sameName(std::u16string_view a, std::u16string_view b) noexcept
 }
 
 }  // namespace nQVCALD100
+
+namespace nQVKOR100 {
+
+// Relay, channel and topology names, and views of them.
+using tName = nQVCALD100::tCaseInsensitiveBasicString;
+using tNameView = std::u16string_view;
+using nQVCALD100::sameName;
+
+}  // namespace nQVKOR100

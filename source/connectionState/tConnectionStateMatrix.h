@@ -1,0 +1,85 @@
+// For every ordered pair of a device's channels one byte: whether the pair is a hop of an
+// established connection, whether the two are the ends of one, whether a direct connection between
+// them is possible at all; and the marks the route search sets while it explores. Channels are
+// addressed by their index in the name table. The matrix also records the established paths.
+#pragma once
+
+#include "connectionState/linear_hash_table.h"
+#include "connectionState/tChannelNamesVector.h"
+#include "connectionState/tNameHashMap.h"
+#include "parser/tAction.h"
+#include "platform/fenra/iControlParameterBlock.h"
+#include "platform/tesk/tStatus2.h"
+
+namespace nQVKOR100 {
+
+class tSwitchChannels;
+
+// Bits of a pair byte.
+namespace nPairBit {
+inline constexpr u8 kDirectlyConnected = 1;  // (a, b) is a hop of an established connection
+inline constexpr u8 kConnected = 2;  // a and b are the two ends of an established connection
+inline constexpr u8 kNoDirectConnection = 4;
+inline constexpr u8 kVisited = 8;  // only in byte (i, 0): the search has entered channel i
+}  // namespace nPairBit
+
+class tConnectionStateMatrix : public nQVVEK100::tKernelObject {
+public:
+    using tPairBytes = nQVVEK100::tVector<nQVVEK100::tVector<u8>>;
+    using tPaths = nQVVEK100::tVector<nQVVEK100::tVector<u32>>;
+    using tPathTexts = tNameHashMap<u32>;
+
+    explicit tConnectionStateMatrix(nQVTESK100::tStatus2& status) noexcept;
+    tConnectionStateMatrix(const tConnectionStateMatrix& other) noexcept = default;
+    tConnectionStateMatrix& operator=(const tConnectionStateMatrix& other) noexcept = default;
+    virtual ~tConnectionStateMatrix() = default;
+
+    void initializeMatrix(const tSwitchChannels& channels, nQVTESK100::tStatus2& status) noexcept;
+    // 1 when the channel is a hop end of some established connection.
+    u32 isDirectlyConnected(tNameView channel) const noexcept;
+
+    void serialize(nQVFENRA100::iControlParameterBlock& block, nQVTESK100::tStatus2& status) const noexcept;
+    void deserialize(nQVFENRA100::iControlParameterBlock& block, nQVTESK100::tStatus2& status) noexcept;
+
+    void addPath(const tRoute& path, nQVTESK100::tStatus2& status) noexcept;
+    void removePath(const tRoute& path, nQVTESK100::tStatus2& status) noexcept;
+
+    // Pair bits. A name the table does not hold reads as "not connected, not connectable", and
+    // changes to it do nothing.
+    u32 areDirectlyConnected(tNameView a, tNameView b) const noexcept;
+    u32 areConnected(tNameView a, tNameView b) const noexcept;
+    u32 canConnectDirectly(tNameView a, tNameView b) const noexcept;
+    u32 isNotVisited(tNameView c) const noexcept;
+    void setDirectlyConnected(tNameView a, tNameView b) noexcept;
+    void clearDirectlyConnected(tNameView a, tNameView b) noexcept;
+    void setConnected(tNameView a, tNameView b) noexcept;
+    void clearConnected(tNameView a, tNameView b) noexcept;
+    void setVisited(tNameView c) noexcept;
+    void clearVisited(tNameView c) noexcept;
+
+    // MUX blocking during a search: the pair cannot be used as a hop while it is reserved. A
+    // reservation and its release leave every byte as they found it, and reservations nest.
+    void reservePair(tNameView common, tNameView input) noexcept;
+    void releasePair(tNameView common, tNameView input) noexcept;
+
+    // The index of a channel, or -1 when the table does not hold it.
+    i64 indexOf(tNameView channel) const noexcept;
+    u64 channelCount() const noexcept { return pairBytes_.size(); }
+
+    // The driver's snapshot after loading, written back on reset.
+    const tPairBytes& getPairBytes() const noexcept { return pairBytes_; }
+    const tPaths& getPaths() const noexcept { return paths_; }
+    const tPathTexts& getPathTexts() const noexcept { return pathTexts_; }
+    void restoreSnapshot(
+        const tPairBytes& bytes, const tPaths& paths, const tPathTexts& texts, nQVTESK100::tStatus2& status) noexcept;
+    const tChannelNamesVector& getNames() const noexcept { return names_; }
+
+private:
+    linear_hash_table nameTable_;
+    tPairBytes pairBytes_;
+    tPaths paths_;
+    tPathTexts pathTexts_;
+    tChannelNamesVector names_;
+};
+
+}  // namespace nQVKOR100
