@@ -40,14 +40,14 @@ tText joined(const std::vector<tText>& names, std::u16string_view separator)
     return text;
 }
 
-tText numbered(const tText& prefix, u32 n)
+}  // namespace
+
+tText numbered(std::u16string_view prefix, u32 n)
 {
-    tText text = prefix;
+    tText text(prefix);
     for (char digit : std::to_string(n)) text += static_cast<char16_t>(digit);
     return text;
 }
-
-}  // namespace
 
 // --- tRelay, tChannel, tDirectConnection --------------------------------------------------------
 

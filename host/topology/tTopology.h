@@ -32,6 +32,9 @@ class tParameterBlock;
 
 namespace nQVHost {
 
+// A prefix followed by a decimal number: numbered(u"ch", 12) is u"ch12".
+tText numbered(std::u16string_view prefix, u32 n);
+
 // The relay-state class of the device: 8 relays a bank for register-based modules, 4 for the cards
 // of a carrier.
 enum class tRelayStateKind {
