@@ -14,6 +14,8 @@ using namespace nQVKOR100;
 using nQVTest::blockOf;
 using nQVTest::tBytes;
 using nQVTest::tChannelsAndMatrix;
+using nQVTest::threeChannelBlock;
+using nQVTest::tReadMatrix;
 
 tRoute route(std::initializer_list<tNameView> names)
 {
@@ -50,31 +52,6 @@ TEST(ConnectionStateMatrix, AMatrixWithoutChannelsIsFiveZeroCounts)
     tConnectionStateMatrix matrix(status);
     EXPECT_EQ(nQVTest::writtenBy(matrix), tBytes().u32(0).u32(0).u64(0).u32(0).u32(0).bytes());
 }
-
-// Three channels, indexed "!" 0, "a" 1, "0" 2 whatever the order of the keys in the block. The
-// upper triangle: "!"-"a" may connect, "!"-"0" is an established one-hop connection, the rest is
-// blocked.
-tBytes threeChannelBlock(std::initializer_list<tNameView> keys = {u"0", u"!", u"a"})
-{
-    tBytes bytes;
-    bytes.u32(3).u8(4).u8(0).u8(3).u8(4).u8(4).u8(4);
-    bytes.u32(static_cast<u32>(keys.size()));
-    for (tNameView key : keys) bytes.wstr(key);
-    bytes.u64(3).wstr(u"!").wstr(u"a").wstr(u"0");
-    bytes.u32(1).u32(2).u32(0).u32(2);
-    bytes.u32(1).wstr(u"!->0").u32(0);
-    return bytes;
-}
-
-struct tReadMatrix {
-    explicit tReadMatrix(const tBytes& bytes) : matrix(status)
-    {
-        auto block = blockOf(bytes);
-        matrix.deserialize(block, status);
-    }
-    tStatus2 status;
-    tConnectionStateMatrix matrix;
-};
 
 TEST(ConnectionStateMatrix, ReadingMirrorsTheUpperTriangleAndRebuildsTheIndices)
 {
