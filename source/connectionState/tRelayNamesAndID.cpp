@@ -24,16 +24,8 @@ template <class T> static iCloneable* cloneOf(const T& record, i32& status) noex
     return copy;
 }
 
-tAnalogBusLines::tAnalogBusLines(const tAnalogBusLines& other) noexcept
-    : nQVULM100::tObject(other), tBrokerClass(other), lines_(other.lines_)
-{
-}
-
-tAnalogBusLines& tAnalogBusLines::operator=(const tAnalogBusLines& other) noexcept
-{
-    lines_ = other.lines_;
-    return *this;
-}
+tAnalogBusLines::tAnalogBusLines(const tAnalogBusLines& other) noexcept = default;
+tAnalogBusLines& tAnalogBusLines::operator=(const tAnalogBusLines& other) noexcept = default;
 
 iCloneable* tAnalogBusLines::clone(i32& status) const noexcept { return cloneOf(*this, status); }
 
@@ -65,22 +57,8 @@ void tAnalogBusLines::readExternal(iObjectReader& reader, i32& status) noexcept
     }
 }
 
-tRelayInformation::tRelayInformation(const tRelayInformation& other) noexcept
-    : nQVULM100::tObject(other),
-      tBrokerClass(other),
-      relayNumber(other.relayNumber),
-      lines(other.lines),
-      value(other.value)
-{
-}
-
-tRelayInformation& tRelayInformation::operator=(const tRelayInformation& other) noexcept
-{
-    relayNumber = other.relayNumber;
-    lines = other.lines;
-    value = other.value;
-    return *this;
-}
+tRelayInformation::tRelayInformation(const tRelayInformation& other) noexcept = default;
+tRelayInformation& tRelayInformation::operator=(const tRelayInformation& other) noexcept = default;
 
 iCloneable* tRelayInformation::clone(i32& status) const noexcept { return cloneOf(*this, status); }
 

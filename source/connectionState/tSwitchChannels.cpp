@@ -19,30 +19,8 @@ tStaticObject<tSwitchChannelData> gDefaultSwitchChannelData;
 
 const tSwitchChannelData& defaultSwitchChannelData() noexcept { return gDefaultSwitchChannelData.get(); }
 
-tSwitchChannelData::tSwitchChannelData(const tSwitchChannelData& other) noexcept
-    : nQVULM100::tObject(other),
-      tBrokerClass(other),
-      usage(other.usage),
-      source(other.source),
-      routedFrom(other.routedFrom),
-      sharingCapable(other.sharingCapable),
-      analogBusSharing(other.analogBusSharing),
-      relayNames(other.relayNames),
-      furtherValue(other.furtherValue)
-{
-}
-
-tSwitchChannelData& tSwitchChannelData::operator=(const tSwitchChannelData& other) noexcept
-{
-    usage = other.usage;
-    source = other.source;
-    routedFrom = other.routedFrom;
-    sharingCapable = other.sharingCapable;
-    analogBusSharing = other.analogBusSharing;
-    relayNames = other.relayNames;
-    furtherValue = other.furtherValue;
-    return *this;
-}
+tSwitchChannelData::tSwitchChannelData(const tSwitchChannelData& other) noexcept = default;
+tSwitchChannelData& tSwitchChannelData::operator=(const tSwitchChannelData& other) noexcept = default;
 
 bool tSwitchChannelData::failed() const noexcept
 {
