@@ -2,6 +2,7 @@
 
 #include "connectionState/tConnectionStateMatrix.h"
 #include "connectionState/tRelayNamesAndID.h"
+#include "lib/utils/cloneByCopy.h"
 #include "status/raisers.h"
 
 #include <utility>
@@ -99,13 +100,7 @@ void tSwitchChannelData::getAnalogBusLines(
     }
 }
 
-iCloneable* tSwitchChannelData::clone(i32& status) const noexcept
-{
-    if (status < 0) return nullptr;
-    auto* copy = new tSwitchChannelData(*this);
-    if (copy == nullptr || copy->failed()) nQVULM100::setBrokerCode(status, kStatusOutOfMemory);
-    return copy;
-}
+iCloneable* tSwitchChannelData::clone(i32& status) const noexcept { return cloneByCopy(*this, status); }
 
 void tSwitchChannelData::writeExternal(iObjectWriter& writer, i32& status) const noexcept
 {
