@@ -1,5 +1,6 @@
 #include "package/staticObjects.h"
 
+#include "connectionState/tRelayBankState.h"
 #include "lib/utils/tCloneableExternalizableVector.h"
 #include "platform/ulm/tObject.h"
 #include "status/tIntrinsicTypeReportable.h"
@@ -25,10 +26,19 @@ template <class... T> constexpr tInitializer classes() noexcept
         }};
 }
 
+// Builds a shared default object at its row and destroys it with the row.
+template <class T, tStaticObject<T>& (*storage)() noexcept> constexpr tInitializer defaultObject() noexcept
+{
+    return {[]() noexcept { storage().construct(); }, []() noexcept { storage().destroy(); }};
+}
+
 using namespace nQVMERROW000;
 
 constexpr tInitializer kInitializers[] = {
     classes<nQVTESK100::tSignedReportable, nQVTESK100::tUnsignedReportable, nQVTESK100::tTextReportable>(),
+    classes<tRelayBankState, tRelayBankStateMap, tRelayStateData>(),
+    defaultObject<tRelayStateData, defaultRelayStateDataStorage>(),
+    classes<tRelayStateDataMap>(),
     classes<tCloneableExternalizableVector<nQVVEK100::tNString>, tCloneableExternalizableVector<nQVVEK100::tWString>,
         tCloneableExternalizableVector<i8>, tCloneableExternalizableVector<u8>, tCloneableExternalizableVector<i16>,
         tCloneableExternalizableVector<u16>, tCloneableExternalizableVector<i32>, tCloneableExternalizableVector<u32>,
