@@ -34,11 +34,9 @@ template <class Test> u32 relayMask(const tRelayStateDataMap& relays, Test&& tes
     return mask;
 }
 
-tStaticObject<tRelayStateData> gDefaultRelayStateData;
-
 }  // namespace
 
-tStaticObject<tRelayStateData>& defaultRelayStateDataStorage() noexcept { return gDefaultRelayStateData; }
+tStaticObject<tRelayStateData> gDefaultRelayStateData;
 tRelayStateData& defaultRelayStateData() noexcept { return gDefaultRelayStateData.get(); }
 
 // --- tRelayStateData ---

@@ -97,6 +97,6 @@ public:
 // The shared default data that failed lookups return, and its storage, which the module's static
 // initialisers build at load and destroy at unload.
 tRelayStateData& defaultRelayStateData() noexcept;
-tStaticObject<tRelayStateData>& defaultRelayStateDataStorage() noexcept;
+extern tStaticObject<tRelayStateData> gDefaultRelayStateData;
 
 }  // namespace nQVKOR100

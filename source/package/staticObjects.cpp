@@ -1,6 +1,9 @@
 #include "package/staticObjects.h"
 
+#include "connectionState/tRelayActionsForDirectConnection.h"
 #include "connectionState/tRelayBankState.h"
+#include "connectionState/tRelayNamesAndID.h"
+#include "connectionState/tSwitchChannels.h"
 #include "lib/utils/tCloneableExternalizableVector.h"
 #include "platform/ulm/tObject.h"
 #include "status/tIntrinsicTypeReportable.h"
@@ -26,18 +29,27 @@ template <class... T> constexpr tInitializer classes() noexcept
         }};
 }
 
-// Builds a shared default object at its row and destroys it with the row.
-template <class T, tStaticObject<T>& (*storage)() noexcept> constexpr tInitializer defaultObject() noexcept
+// Builds a static object in its storage and destroys it.
+template <auto& object> constexpr tInitializer staticObject() noexcept
 {
-    return {[]() noexcept { storage().construct(); }, []() noexcept { storage().destroy(); }};
+    return {[]() noexcept { object.construct(); }, []() noexcept { object.destroy(); }};
 }
 
 using namespace nQVMERROW000;
 
 constexpr tInitializer kInitializers[] = {
     classes<nQVTESK100::tSignedReportable, nQVTESK100::tUnsignedReportable, nQVTESK100::tTextReportable>(),
+    // The relay directory, then the channel directory and the direct connections.
+    classes<tAnalogBusLines, tRelayInformation>(),
+    staticObject<gDefaultRelayInformation>(),
+    classes<tRelayInformationMap>(),
+    classes<tSwitchChannelData>(),
+    staticObject<gDefaultSwitchChannelData>(),
+    classes<tSwitchChannelDataMap, tChannelNamesVector>(),
+    staticObject<gEmptyRelayActions>(),
+    // The relay banks and their relays.
     classes<tRelayBankState, tRelayBankStateMap, tRelayStateData>(),
-    defaultObject<tRelayStateData, defaultRelayStateDataStorage>(),
+    staticObject<gDefaultRelayStateData>(),
     classes<tRelayStateDataMap>(),
     classes<tCloneableExternalizableVector<nQVVEK100::tNString>, tCloneableExternalizableVector<nQVVEK100::tWString>,
         tCloneableExternalizableVector<i8>, tCloneableExternalizableVector<u8>, tCloneableExternalizableVector<i16>,
