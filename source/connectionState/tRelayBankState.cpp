@@ -1,5 +1,6 @@
 #include "connectionState/tRelayBankState.h"
 
+#include "lib/utils/cloneByCopy.h"
 #include "status/tStatus.h"
 
 namespace nQVKOR100 {
@@ -10,20 +11,6 @@ using nQVULM100::iObjectWriter;
 using nQVULM100::setBrokerCode;
 
 namespace {
-
-// A copy made for clone: null and -50352 when it cannot be allocated; -50352 when its contents could
-// not all be copied, in which case the copy is still returned.
-template <class T> iCloneable* cloneOf(const T& object, i32& status) noexcept
-{
-    if (status < 0) return nullptr;
-    auto* copy = new T(object);
-    if (copy == nullptr) {
-        setBrokerCode(status, kStatusOutOfMemory);
-        return nullptr;
-    }
-    if (nQVVEK100::allocationFailed(*copy)) setBrokerCode(status, kStatusOutOfMemory);
-    return copy;
-}
 
 // Bit i for each relay index i below 32 that `test` selects.
 template <class Test> u32 relayMask(const tRelayStateDataMap& relays, Test&& test) noexcept
@@ -74,7 +61,7 @@ void tRelayStateData::open(u32 countUsage, tStatus2& status) noexcept
     }
 }
 
-iCloneable* tRelayStateData::clone(i32& status) const noexcept { return cloneOf(*this, status); }
+iCloneable* tRelayStateData::clone(i32& status) const noexcept { return cloneByCopy(*this, status); }
 
 void tRelayStateData::writeExternal(iObjectWriter& writer, i32& status) const noexcept
 {
@@ -104,7 +91,7 @@ tRelayOrderedMap<Self, V>& tRelayOrderedMap<Self, V>::operator=(tRelayOrderedMap
 
 template <class Self, class V> iCloneable* tRelayOrderedMap<Self, V>::clone(i32& status) const noexcept
 {
-    return cloneOf(static_cast<const Self&>(*this), status);
+    return cloneByCopy(static_cast<const Self&>(*this), status);
 }
 
 template <class Self, class V>
@@ -188,7 +175,7 @@ const tRelayStateData& tRelayBankState::getRelayStateData(u32 index, tStatus2& s
     return *data;
 }
 
-iCloneable* tRelayBankState::clone(i32& status) const noexcept { return cloneOf(*this, status); }
+iCloneable* tRelayBankState::clone(i32& status) const noexcept { return cloneByCopy(*this, status); }
 
 void tRelayBankState::writeExternal(iObjectWriter& writer, i32& status) const noexcept
 {

@@ -1,8 +1,8 @@
 #include "package/staticObjects.h"
 
 #include "connectionState/tRelayActionsForDirectConnection.h"
-#include "connectionState/tRelayBankState.h"
 #include "connectionState/tRelayNamesAndID.h"
+#include "connectionState/tRelayState.h"
 #include "connectionState/tSwitchChannels.h"
 #include "lib/utils/tCloneableExternalizableVector.h"
 #include "platform/ulm/tObject.h"
@@ -47,8 +47,9 @@ constexpr tInitializer kInitializers[] = {
     staticObject<gDefaultSwitchChannelData>(),
     classes<tSwitchChannelDataMap, tChannelNamesVector>(),
     staticObject<gEmptyRelayActions>(),
-    // The relay banks and their relays.
-    classes<tRelayBankState, tRelayBankStateMap, tRelayStateData>(),
+    // The relay state, its banks and their relays.
+    classes<tRelayState, tRegisterBasedRelayState, tTesselRelayState, tRelayBankState, tRelayBankStateMap,
+        tRelayStateData>(),
     staticObject<gDefaultRelayStateData>(),
     classes<tRelayStateDataMap>(),
     classes<tCloneableExternalizableVector<nQVVEK100::tNString>, tCloneableExternalizableVector<nQVVEK100::tWString>,
