@@ -180,27 +180,38 @@ void tSwitchChannels::deserialize(nQVFENRA100::iControlParameterBlock& block, tS
 }
 
 // The spreading follows chains of hops as deep as the topology makes them, so it keeps its own list
-// of channels still to be spread from instead of recursing.
+// of channels still to be spread from instead of recursing. Each channel's index is looked up once.
 void tSwitchChannels::propagateSource(
     tNameView channel, tNameView source, const tConnectionStateMatrix& matrix, tStatus2& status) noexcept
 {
     if (status.isFatal() || source.empty()) return;
-    nQVVEK100::tVector<tNameView> pending;
-    if (!pending.pushBack(channel)) {
+    struct tTarget {
+        tSwitchChannelData* data;
+        i64 index;  // -1: not in the matrix, so connected to nothing
+    };
+    nQVVEK100::tVector<tTarget> targets;
+    nQVVEK100::tVector<i64> pending;  // each channel enters once, when it receives the source
+    if (!targets.reserve(map_.map().size()) || !pending.reserve(map_.map().size() + 1)) {
         setOutOfMemory(status);
         return;
     }
+    for (auto& entry : map_.map()) targets.pushBack({&entry.value(), matrix.indexOf(entry.name())});
+    const tConnectionStateMatrix::tPairBytes& pairs = matrix.getPairBytes();
+
+    i64 start = matrix.indexOf(channel);
+    if (start >= 0) pending.pushBack(start);
     while (!pending.empty()) {
-        tNameView from = pending.back();
+        const nQVVEK100::tVector<u8>& row = pairs[pending.back()];
         pending.popBack();
-        for (auto& entry : map_.map()) {
-            tSwitchChannelData& data = entry.value();
-            if (matrix.areDirectlyConnected(from, entry.name()) == 0 || !data.source.empty()) continue;
-            if (!data.source.assign(source) || !pending.pushBack(entry.name().str())) {
-                data.source.clearFailed();
+        for (const tTarget& target : targets) {
+            if (target.index < 0 || (row[target.index] & nPairBit::kDirectlyConnected) == 0) continue;
+            if (!target.data->source.empty()) continue;
+            if (!target.data->source.assign(source)) {
+                target.data->source.clearFailed();
                 setOutOfMemory(status);
                 return;
             }
+            pending.pushBack(target.index);
         }
     }
 }
