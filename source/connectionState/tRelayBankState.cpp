@@ -35,7 +35,6 @@ void tRelayStateData::close(u32 countUsage, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
     if (countUsage != 0) {
-        if (mode == 0) return setError(status, kStatusInvalidArgument);
         if (mode != kCountedMode) return setError(status, kStatusInvalidArgument);
         ++usageCount;
     }
@@ -49,10 +48,9 @@ void tRelayStateData::open(u32 countUsage, tStatus2& status) noexcept
         closed = 0;
         return;
     }
-    if (mode == 0) return setError(status, kStatusInvalidArgument);
     if (mode != kCountedMode) return setError(status, kStatusInvalidArgument);
-    // Only the last counted open of a counted close opens the relay; with no counted close left, a
-    // relay closed without counting stays closed.
+    // Only the open that takes back the last counted close opens the relay; with no counted close
+    // left, a relay closed without counting stays closed.
     if (usageCount > 1) {
         --usageCount;
     } else if (usageCount == 1) {
@@ -166,13 +164,7 @@ tRelayStateData& tRelayBankState::getRelayStateData(u32 index, tStatus2& status)
 
 const tRelayStateData& tRelayBankState::getRelayStateData(u32 index, tStatus2& status) const noexcept
 {
-    if (status.isFatal()) return defaultRelayStateData();
-    const tRelayStateData* data = relays.map().find(index);
-    if (data == nullptr) {
-        setError(status, kStatusInvalidArgument);
-        return defaultRelayStateData();
-    }
-    return *data;
+    return const_cast<tRelayBankState*>(this)->getRelayStateData(index, status);
 }
 
 iCloneable* tRelayBankState::clone(i32& status) const noexcept { return cloneByCopy(*this, status); }
