@@ -217,7 +217,7 @@ u32 tRegister::fetch(tStatus2& status) noexcept
 
 // The map.
 
-tRegisterMapCore::~tRegisterMapCore()
+void tRegisterMapCore::releaseWindow() noexcept
 {
     if (ownsWindow_) bus_->releaseWindow(window_);
 }

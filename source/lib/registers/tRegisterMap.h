@@ -78,7 +78,9 @@ private:
 
 class tRegisterMapCore : public nQVVEK100::tKernelObject {
 public:
-    virtual ~tRegisterMapCore();
+    // Inline, so that the class has no key function and a map kind may also be defined outside the
+    // driver (a build with RTTI then finds the type information it needs).
+    virtual ~tRegisterMapCore() { releaseWindow(); }
     tRegisterMapCore(const tRegisterMapCore&) = delete;
     tRegisterMapCore& operator=(const tRegisterMapCore&) = delete;
 
@@ -122,6 +124,7 @@ private:
     {
         setError(status, code, layout_.name, line);
     }
+    void releaseWindow() noexcept;
     bool reachable(tStatus2& status) const noexcept;
     bool find(u32 fieldId, tRegister& out, tStatus2& status) noexcept;
     u32 busRead(u32 index) const noexcept;
