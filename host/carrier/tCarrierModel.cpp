@@ -82,7 +82,11 @@ void tCarrierModel::setStatus(u32 address, u32 value)
     words_[address] = (peek(address) & ~driven) | (value & driven);
 }
 
-void tCarrierModel::setCounter(u32 value) { counterOffset_ = value - ticksNow(); }
+void tCarrierModel::setCounter(u32 value)
+{
+    counterOffset_ = value - ticksNow();
+    stopped_ = false;
+}
 
 std::vector<tCarrierModel::tAccess> tCarrierModel::writes() const
 {
@@ -116,7 +120,7 @@ u32 tCarrierModel::load(u32 address)
     }
     if (!rule->readable) return 0;
     switch (address) {
-    case kCounter: return ticksNow() + counterOffset_;
+    case kCounter: return stopped_ ? stoppedAt_ : ticksNow() + counterOffset_;
     case kFlashModeRegister: return (peek(address) & ~kModeBits) | mode_;
     case kFlashStatus: return done_ | u32{data_} << kDataShift;
     default: return peek(address);

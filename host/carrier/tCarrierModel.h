@@ -44,8 +44,13 @@ public:
     void setStatus(u32 address, u32 value);
     // Puts a value into a register whatever its rule says.
     void poke(u32 address, u32 value) { words_[address] = value; }
-    // The counter at 0x20 reads `value` now and counts on with the platform clock.
+    // The counter at 0x20 reads `value` now and counts on with the platform clock, or stands still.
     void setCounter(u32 value);
+    void stopCounter(u32 value)
+    {
+        stoppedAt_ = value;
+        stopped_ = true;
+    }
 
     const std::vector<tAccess>& accesses() const { return accesses_; }
     std::vector<tAccess> writes() const;
@@ -92,6 +97,8 @@ private:
     u32 strays_ = 0;
     int atomicDepth_ = 0;
     u32 counterOffset_ = 0;
+    bool stopped_ = false;
+    u32 stoppedAt_ = 0;
 
     std::array<tFlashChipModel, kSlots> chips_;
     std::vector<tFlashCommand> flashCommands_;
