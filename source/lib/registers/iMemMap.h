@@ -9,7 +9,7 @@
 
 namespace nQVKOR100 {
 
-using tBytes = nQVVEK100::tVector<u8>;
+using tByteVector = nQVVEK100::tVector<u8>;
 
 class iMemMap : public nQVVEK100::tKernelObject {
 public:
@@ -18,12 +18,12 @@ public:
     virtual void flush(u32 offset, u32 length, u32 force, tStatus2& status) noexcept = 0;
     virtual void flushAll(u32 force, tStatus2& status) noexcept = 0;
     // Changes the buffered bytes without writing the device.
-    virtual void set(u32 offset, const tBytes& bytes, tStatus2& status) noexcept = 0;
-    virtual void write(u32 offset, const tBytes& bytes, u32 force, tStatus2& status) noexcept = 0;
+    virtual void set(u32 offset, const tByteVector& bytes, tStatus2& status) noexcept = 0;
+    virtual void write(u32 offset, const tByteVector& bytes, u32 force, tStatus2& status) noexcept = 0;
     // The buffered bytes.
-    virtual void get(u32 offset, u32 count, tBytes& out, tStatus2& status) noexcept = 0;
+    virtual void get(u32 offset, u32 count, tByteVector& out, tStatus2& status) noexcept = 0;
     // The bytes read from the device.
-    virtual void read(u32 offset, u32 count, tBytes& out, tStatus2& status) noexcept = 0;
+    virtual void read(u32 offset, u32 count, tByteVector& out, tStatus2& status) noexcept = 0;
     virtual u32 size(tStatus2& status) noexcept = 0;
 };
 

@@ -101,7 +101,7 @@ private:
         return value;
     }
     // Bytes announced by an untrusted count: nothing is reserved beyond what the block still holds.
-    void takeBytes(u64 count, tBytes& bytes) noexcept
+    void takeBytes(u64 count, tByteVector& bytes) noexcept
     {
         if (status_.isFatal()) return;
         if (count > reader().remaining()) return status_.setBareCode(nQVULM100::kStatusEndOfData);
@@ -303,7 +303,7 @@ void tMarshalRequest::writeMemory() noexcept
     takeName(name);
     u32 offset = takeU32();
     u32 count = takeU32();
-    tBytes bytes;
+    tByteVector bytes;
     takeBytes(count, bytes);
     u32 flags = takeU32();
     iMemMap* memory = status_.isFatal() ? nullptr : memoryTarget(name);
@@ -324,7 +324,7 @@ void tMarshalRequest::readMemory() noexcept
     iMemMap* memory = status_.isFatal() ? nullptr : memoryTarget(name);
     if (memory == nullptr) return;
     // The memory sizes the vector itself; a count from user mode reserves nothing here.
-    tBytes bytes;
+    tByteVector bytes;
     if ((flags & kBufferedRead) != 0)
         memory->get(offset, count, bytes, status_);
     else
@@ -386,7 +386,7 @@ void tMarshalRequest::writeBlock() noexcept
     u32 count = takeU32();
     u32 size = takeU32();
     u32 bytes = status_.isFatal() ? 0 : blockBytes(count, size);
-    tBytes buffer;
+    tByteVector buffer;
     takeBytes(bytes, buffer);
     u32 flags = takeU32();
     if (status_.isFatal()) return;
@@ -411,7 +411,7 @@ void tMarshalRequest::readBlock() noexcept
     iBlockObject* object = blockTarget(name);
     if (object == nullptr) return;
     // Sized only once there is an object to fill it.
-    tBytes buffer;
+    tByteVector buffer;
     if (!buffer.resize(bytes)) return setOutOfMemory(status_);
     withStatusRecord(
         status_, [&](tStatusRecord& record) { object->readBlock(start, 0, count, buffer.data(), size, record); });
