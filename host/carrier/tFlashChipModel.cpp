@@ -34,9 +34,8 @@ u8 tFlashChipModel::execute(u32 command, u32 address, u8 data)
         if (state_ == tState::kIdReading && manufacturerRead_) return kDevice;
         if (state_ != tState::kReading) break;
         return next();
-    case kEndRead:
-        if (state_ == tState::kWriting) break;
-        state_ = tState::kIdle;
+    case kEndRead:  // the end commands are taken in any state
+        if (!writing) state_ = tState::kIdle;
         return 0;
     case kBeginWrite:
         state_ = tState::kWriting;
@@ -56,11 +55,8 @@ u8 tFlashChipModel::execute(u32 command, u32 address, u8 data)
         memory_[counter_] &= data;
         counter_ = (counter_ + 1) % kSize;
         return 0;
-    case kEndProgramming:
-        if (!writing) break;
-        return 0;
+    case kEndProgramming: return 0;
     case kEndWrite:
-        if (!writing) break;
         state_ = tState::kIdle;
         return 0;
     default: break;

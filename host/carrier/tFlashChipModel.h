@@ -1,6 +1,7 @@
 // One slot's flash chip as the carrier's flash controller drives it: its own address counter, an
 // id read, byte reads, and a write sequence in which erasing sets a sector to 0xFF and programming
-// can only clear bits. Commands outside the sequence they belong to do nothing and are counted.
+// can only clear bits. Reads, programming and erasing outside their sequence do nothing and are
+// counted; the end commands are taken in any state.
 #pragma once
 
 #include "platform/qvTypes.h"
