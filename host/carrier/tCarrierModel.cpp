@@ -169,10 +169,7 @@ void tCarrierModel::write32(u32 address, u32 value) noexcept
 }
 
 // Byte accesses reach the byte lane of their word.
-u8 tCarrierModel::read8(u32 address) noexcept
-{
-    return static_cast<u8>(read32(address & ~3u) >> (8 * (address & 3)));
-}
+u8 tCarrierModel::read8(u32 address) noexcept { return static_cast<u8>(read32(address & ~3u) >> (8 * (address & 3))); }
 
 void tCarrierModel::write8(u32 address, u8 value) noexcept
 {

@@ -37,9 +37,7 @@ u8 tFlashChipModel::execute(u32 command, u32 address, u8 data)
     case kEndRead:  // the end commands are taken in any state
         if (!writing) state_ = tState::kIdle;
         return 0;
-    case kBeginWrite:
-        state_ = tState::kWriting;
-        return 0;
+    case kBeginWrite: state_ = tState::kWriting; return 0;
     case kEraseSector: {
         if (!writing) break;
         u32 start = address % kSize / sectorSize * sectorSize;
@@ -56,9 +54,7 @@ u8 tFlashChipModel::execute(u32 command, u32 address, u8 data)
         counter_ = (counter_ + 1) % kSize;
         return 0;
     case kEndProgramming: return 0;
-    case kEndWrite:
-        state_ = tState::kIdle;
-        return 0;
+    case kEndWrite: state_ = tState::kIdle; return 0;
     default: break;
     }
     ++violations;

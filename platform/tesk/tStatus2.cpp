@@ -100,7 +100,8 @@ void tStatus2::assign(const tStatus2& other) noexcept
     implementation_->file = other.implementation_->file;
     implementation_->line = other.implementation_->line;
     implementation_->description = copyOf(other.implementation_->description);
-    if (other.implementation_->ownSite != nullptr) implementation_->copySite(implementation_->component, implementation_->file);
+    if (other.implementation_->ownSite != nullptr)
+        implementation_->copySite(implementation_->component, implementation_->file);
 }
 
 void tStatus2::merge(tStatus2& local) noexcept

@@ -13,7 +13,7 @@
 namespace nQVVEK100 {
 
 // Work that a bus runs with its other users held off.
-class iAtomicOperation {
+class iAtomicOperation : public tKernelObject {
 public:
     virtual ~iAtomicOperation() = default;
     // The status code after the work.

@@ -52,7 +52,7 @@ class tTimerUtility {
 public:
     // Indexed by from-unit × 7 + to-unit: how many of the finer of the two units make one of the
     // coarser. Converting towards a finer unit multiplies by the entry, towards a coarser one divides.
-    static constexpr std::array<u64, kTimeUnitCount * kTimeUnitCount> conversionTable = nTimeTable::build();
+    static constexpr std::array<u64, kTimeUnitCount* kTimeUnitCount> conversionTable = nTimeTable::build();
 };
 
 // The two time bases: monotonic counters with a known resolution. The precise one counts 100 ns

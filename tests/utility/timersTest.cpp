@@ -45,10 +45,8 @@ TEST(TimeUnits, ConvertThroughThePlatformTable)
     const tCase cases[] = {
         {7, U::kSeconds, U::kSeconds, 7},
         {5999, U::kMicroseconds, U::kMilliseconds, 5},  // towards a coarser unit: truncated
-        {3, U::kMilliseconds, U::kMicroseconds, 3000},
-        {2, U::kHours, U::kSeconds, 7200},
-        {90, U::kSeconds, U::kMinutes, 1},
-        {999, U::kPicoseconds, U::kNanoseconds, 0},
+        {3, U::kMilliseconds, U::kMicroseconds, 3000}, {2, U::kHours, U::kSeconds, 7200},
+        {90, U::kSeconds, U::kMinutes, 1}, {999, U::kPicoseconds, U::kNanoseconds, 0},
         {1, U::kHours, U::kPicoseconds, 3600'000'000'000'000},
         {~u64{0} / 2, U::kSeconds, U::kPicoseconds, ~u64{0}},  // saturates
     };
@@ -108,8 +106,7 @@ TEST(Stopwatch, DeadlinesLastAtLeastTheDurationAskedFor)
     };
     const tCase cases[] = {
         {0, U::kMicroseconds, 10},  // a timeout of 0 still lasts one step
-        {25, U::kMicroseconds, 35},
-        {1, U::kMilliseconds, 1010},
+        {25, U::kMicroseconds, 35}, {1, U::kMilliseconds, 1010},
         {20'000, U::kNanoseconds, 40},  // finer unit, exactly on a step: one step more
         {25'000, U::kNanoseconds, 35},
         {~u64{0} - 5, U::kMicroseconds, ~u64{0} - 5},  // no overflow: the converted duration

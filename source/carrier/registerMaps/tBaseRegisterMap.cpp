@@ -25,8 +25,7 @@ constexpr tRegisterRow kRows[] = {
     {0x68, {kRO, {{1, 0, 6}}}},
     {0x6C, {kRO, {{1, 0, 16}, {2, 16, 8}, {3, 24, 1}, {4, 25, 1}}}},
     {0x180, {kWO, {{2, 27, 1}, {3, 28, 1}, {5, 30, 1}, {6, 31, 1}}, 0x80000000}},
-    {0x184,
-        {kRO, {{1, 0, 7}, {3, 16, 2}, {4, 18, 2}, {6, 27, 1}, {7, 28, 1}, {8, 29, 1}, {9, 30, 1}, {10, 31, 1}}}},
+    {0x184, {kRO, {{1, 0, 7}, {3, 16, 2}, {4, 18, 2}, {6, 27, 1}, {7, 28, 1}, {8, 29, 1}, {9, 30, 1}, {10, 31, 1}}}},
     {0x190, {kWO, {{1, 0, 16}, {2, 16, 8}, {3, 24, 8}}}},
     {0x40,
         {kRW,
@@ -46,8 +45,7 @@ constexpr const char* kNames[] = {"tBaseRegisterMap", nullptr};
 
 }  // namespace
 
-constinit const nQVKOR100::tMapLayout kBaseRegisterLayout =
-    nQVKOR100::listedLayout<kRows>("tBaseRegisterMap", kNames);
+constinit const nQVKOR100::tMapLayout kBaseRegisterLayout = nQVKOR100::listedLayout<kRows>("tBaseRegisterMap", kNames);
 
 tBaseRegisterMap::tBaseRegisterMap(iBus* bus, tStatus2& status) noexcept
     : tRegisterMap(kBaseRegisterLayout, bus, 0, status)

@@ -51,7 +51,10 @@ public:
     u32 readReg184Bit28(tStatus2& s) noexcept { return reg(nBaseRegister::kReg184).readBits(28, 1, s); }
     u32 readReg184Bit29(tStatus2& s) noexcept { return reg(nBaseRegister::kReg184).readBits(29, 1, s); }
     u32 readReg184Bit31(tStatus2& s) noexcept { return reg(nBaseRegister::kReg184).readBits(31, 1, s); }
-    void writeReg40Bit3(u32 v, tStatus2& s, u32 force) noexcept { reg(nBaseRegister::kReg40).writeBits(3, 1, v, s, force); }
+    void writeReg40Bit3(u32 v, tStatus2& s, u32 force) noexcept
+    {
+        reg(nBaseRegister::kReg40).writeBits(3, 1, v, s, force);
+    }
     void writeReg60Bits0to5(u32 v, tStatus2& s, u32 force) noexcept
     {
         reg(nBaseRegister::kReg60).writeBits(0, 6, v, s, force);

@@ -25,8 +25,9 @@ tFlashOperation::tFlashOperation(tBaseRegisterMap& map, iSync* lock, const tFlas
     locked_ = status.isNotFatal();
     if (!locked_) return;
     constexpr u32 kPollAtOnce = tFieldWaitSettings::kNoPollInterval;
-    doneWait_.configure({0, kFlashCommandTimeout, nQVKOR100::kStatusFlashTimeout, tTimeUnit::kMilliseconds, kPollAtOnce},
-        map_, nBaseRegister::kFlashDone, status);
+    doneWait_.configure(
+        {0, kFlashCommandTimeout, nQVKOR100::kStatusFlashTimeout, tTimeUnit::kMilliseconds, kPollAtOnce}, map_,
+        nBaseRegister::kFlashDone, status);
     modeWait_.configure({0, modeTimeout, nQVKOR100::kStatusFlashTimeout, tTimeUnit::kMilliseconds, kPollAtOnce}, *this,
         nBaseRegister::kFlashMode, status);
     begin(status);

@@ -18,7 +18,7 @@ using nQVVEK100::iSync;
 // The longest a command takes to report done, in milliseconds.
 inline constexpr u64 kFlashCommandTimeout = 50;
 
-class tFlashOperation {
+class tFlashOperation : public nQVVEK100::tKernelObject {
 public:
     // Takes the lock, waiting without limit, then begins. The mode timeout is in milliseconds.
     tFlashOperation(tBaseRegisterMap& map, iSync* lock, const tFlashCommandTable& commands, u64 modeTimeout, u32 slot,

@@ -14,13 +14,17 @@ constexpr tRegisterKind kPlain = {kRW, {{1, 0, 32}}};
 
 const tRegisterKind& kindOf(u32 index) noexcept { return index < kPackedWords ? kPacked : kPlain; }
 
-u32 offsetOf(u32 index) noexcept { return index < kPackedWords ? 4 * index : kPlainOffset + 4 * (index - kPackedWords); }
+u32 offsetOf(u32 index) noexcept
+{
+    return index < kPackedWords ? 4 * index : kPlainOffset + 4 * (index - kPackedWords);
+}
 
 u32 indexAt(u32 offset) noexcept
 {
     if (offset % 4 != 0) return kNoRegister;
     if (offset < 4 * kPackedWords) return offset / 4;
-    if (offset >= kPlainOffset && offset < kPlainOffset + 4 * kPlainWords) return kPackedWords + (offset - kPlainOffset) / 4;
+    if (offset >= kPlainOffset && offset < kPlainOffset + 4 * kPlainWords)
+        return kPackedWords + (offset - kPlainOffset) / 4;
     return kNoRegister;
 }
 

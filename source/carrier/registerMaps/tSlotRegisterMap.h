@@ -33,8 +33,14 @@ public:
     // The enable and disable strobes, in the shadow only.
     void setReg00Bit11(u32 v, tStatus2& s) noexcept { at(nSlotRegister::kControl).setBits(11, 1, v, s); }
     void setReg00Bit12(u32 v, tStatus2& s) noexcept { at(nSlotRegister::kControl).setBits(12, 1, v, s); }
-    void writeReg20Bit0(u32 v, tStatus2& s, u32 force) noexcept { at(nSlotRegister::kReg20).writeBits(0, 1, v, s, force); }
-    void writeReg24Bit0(u32 v, tStatus2& s, u32 force) noexcept { at(nSlotRegister::kReg24).writeBits(0, 1, v, s, force); }
+    void writeReg20Bit0(u32 v, tStatus2& s, u32 force) noexcept
+    {
+        at(nSlotRegister::kReg20).writeBits(0, 1, v, s, force);
+    }
+    void writeReg24Bit0(u32 v, tStatus2& s, u32 force) noexcept
+    {
+        at(nSlotRegister::kReg24).writeBits(0, 1, v, s, force);
+    }
     void flushReg18(tStatus2& s, u32 force) noexcept { at(nSlotRegister::kReg18).flush(s, force); }
     void flushReg1C(tStatus2& s, u32 force) noexcept { at(nSlotRegister::kReg1C).flush(s, force); }
 };

@@ -89,10 +89,13 @@ Version tPloxMarshal::splitVersionedName(std::string_view name, nQVVEK100::tNStr
 {
     if (status.isFatal()) return kZeroVersion;
     u64 at = name.rfind(kVersionSuffix);
-    if (!copyName(name.substr(0, at), base, status)) return kZeroVersion;
+    u64 baseLength = at == std::string_view::npos ? name.size() : at;
+    if (!copyName(std::string_view(name.data(), baseLength), base, status)) return kZeroVersion;
     if (at == std::string_view::npos) return kZeroVersion;
+    u64 restStart = at + kVersionSuffix.size();
     nQVVEK100::tNString rest;
-    if (!copyName(name.substr(at + kVersionSuffix.size()), rest, status)) return kZeroVersion;
+    if (!copyName(std::string_view(name.data() + restStart, name.size() - restStart), rest, status))
+        return kZeroVersion;
     return parseVersion(rest.c_str(), status);
 }
 

@@ -69,7 +69,7 @@ inline constexpr u32 kForce = 1 << 2;
 // The name that stands for every target of a kind.
 inline constexpr std::string_view kEveryTarget = "*";
 
-class tPloxMarshal {
+class tPloxMarshal : public nQVVEK100::tKernelObject {
 public:
     tPloxMarshal() noexcept = default;
     virtual ~tPloxMarshal();
@@ -95,8 +95,8 @@ public:
     iMemMap* findMemMap(std::string_view name, bool required, tStatus2& status) noexcept;
 
     // Serves the requests kFirst to kLast; `handled` is 0 for any other code, which is left alone.
-    void handleControl(
-        u32 code, u32& handled, iControlParameterBlock* input, iControlParameterBlock* output, tStatus2& status) noexcept;
+    void handleControl(u32 code, u32& handled, iControlParameterBlock* input, iControlParameterBlock* output,
+        tStatus2& status) noexcept;
 
 private:
     friend class tMarshalRequest;
@@ -119,8 +119,9 @@ private:
         Version oldest;
     };
 
-    template <class Entry> static Entry* findVersioned(tNamedTable<Entry>& table, std::string_view name, bool required,
-        i32 absentCode, tStatus2& status) noexcept;
+    template <class Entry>
+    static Entry* findVersioned(
+        tNamedTable<Entry>& table, std::string_view name, bool required, i32 absentCode, tStatus2& status) noexcept;
 
     tNamedTable<tRegMapEntry> regMaps_;
     tNamedTable<tMemMapEntry> memMaps_;

@@ -36,8 +36,8 @@ using nQVVEK100::tNString;
 // reach the status bare.
 class tMarshalRequest {
 public:
-    tMarshalRequest(tPloxMarshal& marshal, iControlParameterBlock* input, iControlParameterBlock* output,
-        tStatus2& status) noexcept
+    tMarshalRequest(
+        tPloxMarshal& marshal, iControlParameterBlock* input, iControlParameterBlock* output, tStatus2& status) noexcept
         : marshal_(marshal), input_(input), output_(output), status_(status)
     {
     }
@@ -393,8 +393,8 @@ void tMarshalRequest::writeBlock() noexcept
     if ((flags & kBufferedWrite) == 0) return setError(status_, kStatusBlockFlags);
     iBlockObject* object = blockTarget(name);
     if (object == nullptr) return;
-    withStatusRecord(status_,
-        [&](tStatusRecord& record) { object->writeBlock(start, 0, count, buffer.data(), size, record); });
+    withStatusRecord(
+        status_, [&](tStatusRecord& record) { object->writeBlock(start, 0, count, buffer.data(), size, record); });
 }
 
 void tMarshalRequest::readBlock() noexcept
@@ -547,7 +547,8 @@ void tPloxMarshal::handleControl(
         (request.*row.serve)();
     }
     // Codes of the reader and writer arrive without a description; user mode expects one.
-    if (status.isFatal() && status.getDescription() == nullptr) status.setDescription(nQVTESK100::tStatus2Description());
+    if (status.isFatal() && status.getDescription() == nullptr)
+        status.setDescription(nQVTESK100::tStatus2Description());
 }
 
 }  // namespace nQVKOR100

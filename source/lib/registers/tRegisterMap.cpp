@@ -170,8 +170,8 @@ u32 tRegister::readAtomic(u32 fieldCode, tStatus2& status) noexcept
     const tField* field = fieldCode == 0 ? nullptr : kind().field(fieldCode);
     if ((fieldCode != 0 && field == nullptr) || !kind().readable()) return get(fieldCode, status);
     u32 result = kAllOnes;
-    tReadDispatcher dispatcher(*this, field == nullptr ? 0 : field->low, field == nullptr ? 32 : field->width, &result,
-        status);
+    tReadDispatcher dispatcher(
+        *this, field == nullptr ? 0 : field->low, field == nullptr ? 32 : field->width, &result, status);
     map_->runAtomically(dispatcher, status);
     return result;
 }

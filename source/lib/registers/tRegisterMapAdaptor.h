@@ -15,7 +15,10 @@ class tRegisterMapAdaptor final : public iRegMap {
 public:
     explicit tRegisterMapAdaptor(tRegisterMapCore& map) noexcept : map_(map) { }
 
-    void flush(u32 fieldId, tStatus2& status, u32 force) noexcept override { map_.flushRegister(fieldId, status, force); }
+    void flush(u32 fieldId, tStatus2& status, u32 force) noexcept override
+    {
+        map_.flushRegister(fieldId, status, force);
+    }
     void flushAll(u32 force, tStatus2& status) noexcept override { map_.flushAll(status, force); }
     void markWritableDirty(tStatus2& status) noexcept override { map_.markWritableDirty(status); }
     void set(u32 fieldId, u32 value, tStatus2& status) noexcept override { map_.set(fieldId, value, status); }

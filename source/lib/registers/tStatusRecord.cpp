@@ -12,14 +12,15 @@ void copyText(char* field, u32 fieldLength, const char* text) noexcept
     std::memset(field, 0, fieldLength);
     u64 length = std::strlen(text);
     if (length < fieldLength) {
-        std::memcpy(field, text, length);
+        std::memcpy(field, text, length + 1);
         return;
     }
     // Both ends of a long path tell more than its start alone.
     constexpr u32 kEnd = 49;
     std::memcpy(field, text, kEnd);
-    std::memcpy(field + kEnd, "..", 2);
-    std::memcpy(field + kEnd + 2, text + length - kEnd, kEnd);
+    field[kEnd] = '.';
+    field[kEnd + 1] = '.';
+    std::memcpy(field + kEnd + 2, text + length - kEnd, kEnd + 1);  // with the terminator
 }
 
 }  // namespace
@@ -45,7 +46,8 @@ void tStatusRecord::mergeInto(const tStatusRecord& record, tStatus2& status) noe
 {
     if (!takes(status.getCode(), record.code)) return;
     bool full = record.size >= kFullSize;
-    status.setCodeCopyingSite(record.code, full ? record.component : "", full ? record.file : "", full ? record.line : 0);
+    status.setCodeCopyingSite(
+        record.code, full ? record.component : "", full ? record.file : "", full ? record.line : 0);
 }
 
 void mergeStatus(const tStatus2& from, tStatus2& into) noexcept

@@ -69,9 +69,9 @@ TEST_F(Flash, ASectorIsReadChangedErasedAndProgrammedInOrder)
     access.readCache(read, 2, 5, status);
     EXPECT_EQ(read[0], 0x45);
     EXPECT_EQ(read[1], 0x46);
-    EXPECT_EQ(bench.model.flashCommands(), (std::vector<tCommand>{{kSlot, tChip::kReadAt, 4, 0},
-                                               {kSlot, tChip::kReadNext, 0, 0}, {kSlot, tChip::kReadNext, 0, 0},
-                                               {kSlot, tChip::kReadNext, 0, 0}, {kSlot, tChip::kEndRead, 0, 0}}));
+    EXPECT_EQ(bench.model.flashCommands(),
+        (std::vector<tCommand>{{kSlot, tChip::kReadAt, 4, 0}, {kSlot, tChip::kReadNext, 0, 0},
+            {kSlot, tChip::kReadNext, 0, 0}, {kSlot, tChip::kReadNext, 0, 0}, {kSlot, tChip::kEndRead, 0, 0}}));
     // The controller was switched to flash work with the slot selected, and back.
     EXPECT_EQ(bench.writesAt(0x7C), (std::vector<u32>{nQVHost::tCarrierModel::kFlashMode | kApply, kIdle | kApply}));
     EXPECT_EQ(bench.writesAt(0x80).front(), (kSlot - 1) << 24);
@@ -107,7 +107,8 @@ TEST_F(Flash, ANewSectorCountsAsChangedAndReprogramsWhatItRead)
     access.flush(0, status);
     std::vector<u8> programmed;
     for (const tCommand& command : bench.model.flashCommands())
-        if (command.command == tChip::kProgramAt || command.command == tChip::kProgramNext) programmed.push_back(command.data);
+        if (command.command == tChip::kProgramAt || command.command == tChip::kProgramNext)
+            programmed.push_back(command.data);
     EXPECT_EQ(programmed, (std::vector<u8>{0x48, 0x49, 0x4A, 0x4B}));
     EXPECT_EQ(chipBytes(8, 4), programmed);
     EXPECT_EQ(status.getCode(), 0);

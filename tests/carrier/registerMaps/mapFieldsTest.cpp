@@ -59,7 +59,8 @@ tDocMap baseMap()
             {0x68, RO, {{1, 0, 6}}},
             {0x6C, RO, {{1, 0, 16}, {2, 16, 8}, {3, 24, 1}, {4, 25, 1}}},
             {0x180, WO, {{2, 27, 1}, {3, 28, 1}, {5, 30, 1}, {6, 31, 1}}, 1u << 31},
-            {0x184, RO, {{1, 0, 7}, {3, 16, 2}, {4, 18, 2}, {6, 27, 1}, {7, 28, 1}, {8, 29, 1}, {9, 30, 1}, {10, 31, 1}}},
+            {0x184, RO,
+                {{1, 0, 7}, {3, 16, 2}, {4, 18, 2}, {6, 27, 1}, {7, 28, 1}, {8, 29, 1}, {9, 30, 1}, {10, 31, 1}}},
             {0x190, WO, {{1, 0, 16}, {2, 16, 8}, {3, 24, 8}}},
             {0x40, RW,
                 {{1, 0, 1}, {2, 1, 1}, {3, 2, 1}, {4, 3, 1}, {5, 4, 1}, {7, 8, 1}, {8, 9, 1}, {9, 10, 1}, {10, 11, 1},
@@ -115,7 +116,9 @@ tDocMap slotMap()
 tDocMap slotRamMap()
 {
     tDocMap map{"tSlotRamRegisterMap", {}, {0x5000, 0x9000, 0xD000, 0x11000, 0x15000, 0x19000},
-        [](iBus* bus, u32 window, tStatus2& s) -> tRegisterMapCore* { return new tSlotRamRegisterMap(bus, window, s); }};
+        [](iBus* bus, u32 window, tStatus2& s) -> tRegisterMapCore* {
+            return new tSlotRamRegisterMap(bus, window, s);
+        }};
     for (u32 n = 0; n < 512; ++n)
         map.registers.push_back({4 * n, tAcc::RW, {{1, 0, 3}, {2, 3, 3}, {3, 6, 3}, {4, 9, 3}}});
     for (u32 n = 0; n < 1024; ++n) map.registers.push_back({0x1000 + 4 * n, tAcc::RW, {{1, 0, 32}}});
@@ -204,8 +207,10 @@ TEST(CarrierMaps, EveryFieldIsReachedByItsAddressCodeAtItsOffset)
             ASSERT_EQ(status.getCode(), 0);
             ASSERT_EQ(map->registerCount(), doc.registers.size());
             tRegisterMapAdaptor adaptor(*map);
-            EXPECT_EQ(std::string(adaptor.getName()[instance]), doc.name + (doc.windows.size() > 1 ? std::to_string(instance) : ""));
-            for (u32 index = 0; index < doc.registers.size(); ++index) checkRegister(bench, adaptor, doc, window, index);
+            EXPECT_EQ(std::string(adaptor.getName()[instance]),
+                doc.name + (doc.windows.size() > 1 ? std::to_string(instance) : ""));
+            for (u32 index = 0; index < doc.registers.size(); ++index)
+                checkRegister(bench, adaptor, doc, window, index);
         }
     }
 }
@@ -217,8 +222,8 @@ TEST(CarrierMaps, DecodersAcceptExactlyTheDocumentedCodes)
         tDocMap doc;
         u32 codes;
     };
-    for (const tCount& expected : {tCount{baseMap(), 111}, tCount{threadMap(), 21}, tCount{slotMap(), 45},
-             tCount{slotRamMap(), 6144}}) {
+    for (const tCount& expected :
+        {tCount{baseMap(), 111}, tCount{threadMap(), 21}, tCount{slotMap(), 45}, tCount{slotRamMap(), 6144}}) {
         tStatus2 status;
         std::unique_ptr<tRegisterMapCore> map(expected.doc.make(bench.bus, expected.doc.windows[0], status));
         // A valid code is decoded under an error too, which keeps the sweep from recording failures.

@@ -43,7 +43,10 @@ public:
         store("write" + std::to_string(force), offset, bytes);
     }
     void get(u32 offset, u32 count, tByteVector& out, tStatus2&) noexcept override { give("get", offset, count, out); }
-    void read(u32 offset, u32 count, tByteVector& out, tStatus2&) noexcept override { give("read", offset, count, out); }
+    void read(u32 offset, u32 count, tByteVector& out, tStatus2&) noexcept override
+    {
+        give("read", offset, count, out);
+    }
     u32 size(tStatus2&) noexcept override { return 16; }
 
 private:
@@ -173,8 +176,8 @@ TEST_F(MarshalRequests, RefusedRequestsWriteNothingAndCarryADescription)
             kStatusRegVersionTooOld},
         {"an older version", kWriteRegister, tBytes().str("tBaseRegisterMap_Ver1.0.0f0").u32(kReg0C).u32(1).u32(4),
             kStatusRegVersionTooOld},
-        {"a version that does not parse", kWriteRegister, tBytes().str("tBaseRegisterMap_Ver1.x").u32(kReg0C).u32(1).u32(4),
-            kStatusBadVersionText},
+        {"a version that does not parse", kWriteRegister,
+            tBytes().str("tBaseRegisterMap_Ver1.x").u32(kReg0C).u32(1).u32(4), kStatusBadVersionText},
         {"unknown address code", kWriteRegister, tBytes().str(map).u32(0x0000000C | 1u << 24).u32(1).u32(4),
             kStatusBadRegister},
         {"read-only whole code on a writable register", kReadRegister, tBytes().str(map).u32(0xC000000C).u32(0),
@@ -214,7 +217,7 @@ TEST_F(MarshalRequests, NameListsFollowTheTableOrder)
 {
     std::string maps = "tBaseRegisterMap";
     for (const char* kind : {"tSlotRamRegisterMap", "tSlotRegisterMap", "tThreadRegisterMap"})
-        for (int i = 0; i < 6; ++i) maps += "\t" + std::string(kind) + std::to_string(i);
+        for (char i = '0'; i < '6'; ++i) maps.append("\t").append(kind).push_back(i);
     tBytes expectedList;
     expectedList.str(maps);
     EXPECT_EQ(request(kRegMapList, tBytes()), expectedList.bytes());
@@ -234,11 +237,13 @@ TEST_F(MarshalRequests, MemoriesAreWrittenReadSizedAndFlushedByExactName)
     request(kWriteMemory, tBytes().str("slotFlash1").u32(0).u32(1).u8(4).u32(nMarshalFlag::kForce));
     EXPECT_EQ(request(kReadMemory, tBytes().str("slotFlash1").u32(1).u32(5).u32(0)),
         tBytes().u8(0xEE).u8(1).u8(2).u8(3).u8(9).bytes());
-    EXPECT_TRUE(request(kReadMemory, tBytes().str("slotFlash1").u32(4).u32(0).u32(nMarshalFlag::kBufferedRead)).empty());
+    EXPECT_TRUE(
+        request(kReadMemory, tBytes().str("slotFlash1").u32(4).u32(0).u32(nMarshalFlag::kBufferedRead)).empty());
     EXPECT_EQ(request(kMemorySize, tBytes().str("slotFlash1")), tBytes().u32(16).bytes());
     request(kFlushMemory, tBytes().str("slotFlash1").u32(0).u32(0xFFFFFFFF).u32(1));
-    EXPECT_EQ(flash1.calls, (std::vector<std::string>{"write0 2 3", "set 5 1", "write4 0 1", "read 1 5", "get 4 0",
-                                "flush 0 4294967295 1"}));
+    EXPECT_EQ(flash1.calls,
+        (std::vector<std::string>{
+            "write0 2 3", "set 5 1", "write4 0 1", "read 1 5", "get 4 0", "flush 0 4294967295 1"}));
     EXPECT_EQ(code(), 0);
 
     flash1.giveFewer = 1;

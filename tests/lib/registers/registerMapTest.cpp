@@ -284,7 +284,8 @@ TEST(RegisterMap, StrobesReachTheHardwareOnceAndTheRestIsWrittenAgain)
     thread.setReg00Bit17(0, status);
     thread.flushRegister(nThreadRegister::kControl, status, 0);
     EXPECT_EQ(bench.writesAt(0x1000), std::vector<u32>{0x50000});
-    for (u32 field = 2; field <= 5; ++field) EXPECT_EQ(thread.get(fieldId(field, nThreadRegister::kControl), status), 0u);
+    for (u32 field = 2; field <= 5; ++field)
+        EXPECT_EQ(thread.get(fieldId(field, nThreadRegister::kControl), status), 0u);
     EXPECT_EQ(status.getCode(), 0);
 }
 
@@ -387,7 +388,8 @@ TEST(RegisterMapAdaptor, ForwardsToItsMapAndAnswersTheRestItself)
 
     adaptor->markWritableDirty(status);
     adaptor->flushAll(0, status);
-    EXPECT_EQ(bench.writtenAddresses(), (std::vector<u32>{0x0C, 0x10, 0x60, 0x64, 0x180, 0x190, 0x40, 0x7C, 0x80, 0x84}));
+    EXPECT_EQ(
+        bench.writtenAddresses(), (std::vector<u32>{0x0C, 0x10, 0x60, 0x64, 0x180, 0x190, 0x40, 0x7C, 0x80, 0x84}));
 
     bench.model.poke(0x184, 0x80000041);
     bench.model.clearLog();
@@ -426,12 +428,24 @@ TEST(RegisterMapAdaptor, OperationsWithA64BitArgumentAreNotProvided)
     u8 bytes[1];
     u64 values[1];
     const std::function<u64(tStatus2&)> operations[] = {
-        [&](tStatus2& s) { adaptor.set64(0, 1, 2, s); return 0; },
-        [&](tStatus2& s) { adaptor.write64(0, 1, 2, s, 1); return 0; },
+        [&](tStatus2& s) {
+            adaptor.set64(0, 1, 2, s);
+            return 0;
+        },
+        [&](tStatus2& s) {
+            adaptor.write64(0, 1, 2, s, 1);
+            return 0;
+        },
         [&](tStatus2& s) { return adaptor.get64(0, 1, s); },
         [&](tStatus2& s) { return adaptor.read64(0, 1, s); },
-        [&](tStatus2& s) { adaptor.flush64(0, 1, s, 1); return 0; },
-        [&](tStatus2& s) { adaptor.refresh64(0, 1, s); return 0; },
+        [&](tStatus2& s) {
+            adaptor.flush64(0, 1, s, 1);
+            return 0;
+        },
+        [&](tStatus2& s) {
+            adaptor.refresh64(0, 1, s);
+            return 0;
+        },
         [&](tStatus2& s) { return u64{adaptor.decodeAddress64(0x80000000, bytes, values, 1, s)}; },
     };
     for (const auto& operation : operations) {
