@@ -31,7 +31,8 @@ public:
     tHardwareFieldWait& operator=(const tHardwareFieldWait&) = delete;
 
     // Stores the settings and gives the wait a timer of its own, armed at once (-50352 when it
-    // cannot be made: the wait then has none).
+    // cannot be made: the wait then has none). Its time base must need no setting up: a timer on
+    // the carrier's counter is shared instead.
     void configure(const tFieldWaitSettings& settings, Source& source, u32 fieldId, tStatus2& status) noexcept
     {
         if (status.isFatal()) return;

@@ -1,6 +1,6 @@
 // Every register and field of the nineteen carrier maps, reached by address code through the
-// register-map interface, against the register tables of the carrier's documentation typed in here
-// by hand. The address code of each field is formed by the documented rule; the hardware model
+// register-map interface, against the carrier's register tables typed in here once more by hand.
+// The address code of each field is formed by the address-code rule; the hardware model
 // shows which word of the bus each access reached.
 #include "carrier/registerMaps/tBaseRegisterMap.h"
 #include "carrier/registerMaps/tSlotRamRegisterMap.h"
@@ -125,7 +125,7 @@ tDocMap slotRamMap()
     return map;
 }
 
-// The documented address-code rule, written out for the test.
+// The address-code rule, written out again for the test.
 u32 fieldCode(const tDocRegister& reg, u32 low)
 {
     u32 code = reg.offset | (reg.access == tAcc::RO ? 1u << 30 : 0);
@@ -215,7 +215,7 @@ TEST(CarrierMaps, EveryFieldIsReachedByItsAddressCodeAtItsOffset)
     }
 }
 
-TEST(CarrierMaps, DecodersAcceptExactlyTheDocumentedCodes)
+TEST(CarrierMaps, DecodersAcceptExactlyTheCodesOfTheirFields)
 {
     nQVTest::tCarrierBench bench;
     struct tCount {
@@ -242,7 +242,7 @@ TEST(CarrierMaps, DecodersAcceptExactlyTheDocumentedCodes)
     }
 }
 
-TEST(CarrierMaps, DecodersGiveTheDocumentedExamples)
+TEST(CarrierMaps, DecodersGiveKnownFieldIds)
 {
     nQVTest::tCarrierBench bench;
     tStatus2 status;
