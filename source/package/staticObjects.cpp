@@ -1,5 +1,6 @@
 #include "package/staticObjects.h"
 
+#include "interfaces/iCommand.h"
 #include "lib/utils/tCloneableExternalizableVector.h"
 #include "platform/ulm/tObject.h"
 #include "status/tIntrinsicTypeReportable.h"
@@ -33,6 +34,7 @@ constexpr tInitializer kInitializers[] = {
         tCloneableExternalizableVector<i8>, tCloneableExternalizableVector<u8>, tCloneableExternalizableVector<i16>,
         tCloneableExternalizableVector<u16>, tCloneableExternalizableVector<i32>, tCloneableExternalizableVector<u32>,
         tCloneableExternalizableVector<i64>, tCloneableExternalizableVector<u64>>(),
+    classes<iCommand>(),
 };
 constexpr u64 kRows = sizeof kInitializers / sizeof kInitializers[0];
 
