@@ -75,6 +75,31 @@ struct tChannelsAndMatrix {
     nQVKOR100::tConnectionStateMatrix matrix;
 };
 
+// Three channels, indexed "!" 0, "a" 1, "0" 2 whatever the order of the keys in the block. The
+// upper triangle: "!"-"a" may connect, "!"-"0" is an established one-hop connection, the rest is
+// blocked.
+inline tBytes threeChannelBlock(std::initializer_list<std::u16string_view> keys = {u"0", u"!", u"a"})
+{
+    tBytes bytes;
+    bytes.u32(3).u8(4).u8(0).u8(3).u8(4).u8(4).u8(4);
+    bytes.u32(static_cast<u32>(keys.size()));
+    for (std::u16string_view key : keys) bytes.wstr(key);
+    bytes.u64(3).wstr(u"!").wstr(u"a").wstr(u"0");
+    bytes.u32(1).u32(2).u32(0).u32(2);
+    bytes.u32(1).wstr(u"!->0").u32(0);
+    return bytes;
+}
+
+struct tReadMatrix {
+    explicit tReadMatrix(const tBytes& bytes) : matrix(status)
+    {
+        auto block = blockOf(bytes);
+        matrix.deserialize(block, status);
+    }
+    nQVTESK100::tStatus2 status;
+    nQVKOR100::tConnectionStateMatrix matrix;
+};
+
 template <class T> std::vector<u8> writtenBy(const T& object)
 {
     nQVFENRA100::tParameterBlock block;
