@@ -155,7 +155,7 @@ void tCA1Command::getSwitchStateTransitionCommands(tCommandList& commands, tSwit
     commands.clear();
     for (const auto& bank : banks.map())
         if (bank.key != kBank34) isEncodableBank(bank.key, status);
-    if (optimization == 1) {
+    if (optimization == tSwitchStateTransitionOptimizationType::kExplicit) {
         for (const auto& bank : banks.map()) {
             if (bank.key == kBank34) {
                 emitSettleDelay(timing, commands, status);

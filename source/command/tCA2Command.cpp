@@ -304,7 +304,7 @@ void tCA2Command::getSwitchStateTransitionCommands(tCommandList& commands, tSwit
     tTransition transition{switchState, edit, commands, isLatching(switchState, status)};
     commands.clear();
     for (const auto& bank : relays.getBanks().map()) encodableBank(edit, bank.key, status);
-    if (optimization == 1) {
+    if (optimization == tSwitchStateTransitionOptimizationType::kExplicit) {
         if (transition.latching) {
             appendWord(commands, wordOf(kReleaseAll), status);
             relays.clearDrivenRelays(status);

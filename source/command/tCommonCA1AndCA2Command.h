@@ -33,7 +33,7 @@ public:
 // The word that goes before the delay word of a delay action.
 class tCommandTemplate final : public tCommandConstants {
 public:
-    using tCommandConstants::tCommandConstants;
+    explicit tCommandTemplate(u32 word) noexcept : tCommandConstants(word) { }
 };
 
 }  // namespace nCA1And2CommandConstants
@@ -98,6 +98,12 @@ void appendDelay(tCommandList& commands, u64 micros, nQVTESK100::tStatus2& statu
 }  // namespace nCA1And2Words
 
 class tCommonCA1AndCA2Command : public nQVULM100::tBrokerClass<tCommonCA1AndCA2Command, iCommand> {
+public:
+    tCommandParameters parameters() const noexcept
+    {
+        return {relayDriveLimit(), commandTime_, maxTypicalImmediateTime_, commandTemplate()};
+    }
+
 protected:
     explicit tCommonCA1AndCA2Command(const tCommandParameters& parameters) noexcept;
 

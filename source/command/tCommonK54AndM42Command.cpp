@@ -130,7 +130,7 @@ void tCommonK54AndM42Command::getSwitchStateTransitionCommands(tCommandList& com
     if (status.isFatal()) return;
     tRelayStateEdit edit(switchState.getRelayStateRef(status));
     tTransition run{switchState, edit, commands, true};
-    if (transition == kHardwareStateUnknown
+    if (transition == tSwitchStateTransition::kFromUnknownState
         || sameName(switchState.getTopologyNameRef(status).str(), kModels[model_].independentTopology))
         appendIndependentTransition(run, status);
     else

@@ -12,6 +12,7 @@
 
 namespace nQVKOR100 {
 
+class tRelayState;
 class tRelayStateEdit;
 
 class tVOLXA1K51Command : public nQVULM100::tBrokerClass<tVOLXA1K51Command, iCommand> {
