@@ -123,8 +123,8 @@ void tCA1Command::appendRelayActionWord(const tRelayAction& action, tRelayStateE
     if (status.isFatal()) return;
     u32 bank = relay >> 3;
     u32 index = relay & 7;
-    const tRelayBankState* state = bank == kBank34 || isEncodableBank(bank, status) ? edit.findBank(bank, status)
-                                                                                     : nullptr;
+    const tRelayBankState* state =
+        bank == kBank34 || isEncodableBank(bank, status) ? edit.findBank(bank, status) : nullptr;
     if (state == nullptr) return;
     bool close = action.type == tAction::kCloseRelay;
     u32 closed = state->getClosedRelays(status);

@@ -16,8 +16,8 @@ public:
     tCA1Command() noexcept;
 
     // CA1 modules have no raw register form: -223100.
-    void getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& switchState,
-        tCommandList& commands, nQVTESK100::tStatus2& status) noexcept override;
+    void getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& switchState, tCommandList& commands,
+        nQVTESK100::tStatus2& status) noexcept override;
     // Enforces no drive limit and keeps no usage counts: answers 0.
     u32 getImmediateCommands(const tRelayActions& actions, tCommandList& commands, tSwitchState& switchState,
         u32 usageCounting, nQVTESK100::tStatus2& status) noexcept override;

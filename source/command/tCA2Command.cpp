@@ -12,11 +12,11 @@ namespace nQVKOR100 {
 
 using namespace nCA2BankWord;
 using nCA1And2Words::kHold;
+using nCA1And2Words::kindOf;
 using nCA1And2Words::kPayloadMask;
 using nCA1And2Words::kPowerDown;
 using nCA1And2Words::kReleaseAll;
 using nCA1And2Words::kResetAll;
-using nCA1And2Words::kindOf;
 using nCA1And2Words::wordOf;
 
 namespace {
@@ -40,7 +40,8 @@ u32 bankCodes(const tRelayBankState& bank, tCode closedCode, tCode openCode, tSt
     u32 closed = bank.getClosedRelays(status);
     u32 codes = kLeaveAll;
     for (u32 index = 0; index < 8; ++index)
-        if ((present >> index & 1) != 0) codes = withCode(codes, index, (closed >> index & 1) != 0 ? closedCode : openCode);
+        if ((present >> index & 1) != 0)
+            codes = withCode(codes, index, (closed >> index & 1) != 0 ? closedCode : openCode);
     return codes;
 }
 
@@ -58,8 +59,8 @@ u32 tCA2Command::getMaxTypicalImmediateCommandExecuteTimeInMicroseconds(tStatus2
     return maxTypicalImmediateTime();
 }
 
-u32 tCA2Command::getImmediateCommands(const tRelayActions& actions, tCommandList& commands,
-    tSwitchState& switchState, u32 usageCounting, tStatus2& status) noexcept
+u32 tCA2Command::getImmediateCommands(const tRelayActions& actions, tCommandList& commands, tSwitchState& switchState,
+    u32 usageCounting, tStatus2& status) noexcept
 {
     return runGenerator(tMode::kImmediate, usageCounting, actions, nullptr, commands, switchState, status);
 }
@@ -138,8 +139,8 @@ u32 tCA2Command::generateCommands(tRun& run, const tRelayActions& actions, tStat
             appendRelayActionWord(run, action, status);
             timingSeen = false;
             skip = 0;
-            if (action.type == tAction::kCloseRelay && !run.latching
-                && isDriveLimitExceeded(run.edit.relays(), run.switchState, status))
+            if (action.type == tAction::kCloseRelay && !run.latching &&
+                isDriveLimitExceeded(run.edit.relays(), run.switchState, status))
                 refused = 1;
             break;
         default: break;
@@ -156,8 +157,8 @@ tCA2Command::tMerged tCA2Command::appendBankWord(u32 word, tCommandList& command
         u64 target = size - 1;
         if (kindOf(commands[target]) == kHold && size >= 2) target = size - 2;
         u32 earlier = commands[target];
-        if (kindOf(earlier) == kindOf(word) && kindOf(earlier) == nCA1And2Words::kBank
-            && bankOf(earlier) == bankOf(word)) {
+        if (kindOf(earlier) == kindOf(word) && kindOf(earlier) == nCA1And2Words::kBank &&
+            bankOf(earlier) == bankOf(word)) {
             u32 driven = 0;  // the code fields that the new word drives
             for (u32 index = 0; index < 8; ++index)
                 if (codeAt(word, index) != kLeave) driven |= kCodeMask << codeShift(index);
@@ -278,7 +279,8 @@ void tCA2Command::getImmediateCommands(u32 registerWord, u32 mask, u32 values, t
         // Every bank is checked before anything is recorded.
         for (u32 bit = 0; bit < 32; ++bit) {
             u64 bank = (u64{registerWord} * 32 + bit) >> 3;
-            if ((mask >> bit & 1) != 0) encodableBank(edit, bank > kHighestBank ? kHighestBank + 1 : static_cast<u32>(bank), status);
+            if ((mask >> bit & 1) != 0)
+                encodableBank(edit, bank > kHighestBank ? kHighestBank + 1 : static_cast<u32>(bank), status);
         }
         tRun run{tMode::kImmediate, 0, latching, switchState, edit, commands, noTable};
         for (u32 bit = 0; bit < 32 && status.isNotFatal(); ++bit) {
@@ -310,7 +312,8 @@ void tCA2Command::getSwitchStateTransitionCommands(tCommandList& commands, tSwit
             relays.clearDrivenRelays(status);
         }
         for (const auto& bank : relays.getBanks().map()) {
-            u32 word = bankWord(bank.key, bankCodes(bank.value, kLeave, transition.latching ? kLatchOpen : kRelease, status));
+            u32 word =
+                bankWord(bank.key, bankCodes(bank.value, kLeave, transition.latching ? kLatchOpen : kRelease, status));
             appendWord(commands, word, status);
             trackDrive(transition, bank.key, word, status);
         }

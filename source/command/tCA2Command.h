@@ -55,8 +55,8 @@ public:
     ~tCA2Command() override = 0;
 
     // Refused (-223100) while the relay state counts usage; the closed count is not checked here.
-    void getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& switchState,
-        tCommandList& commands, nQVTESK100::tStatus2& status) noexcept override;
+    void getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& switchState, tCommandList& commands,
+        nQVTESK100::tStatus2& status) noexcept override;
     u32 getImmediateCommands(const tRelayActions& actions, tCommandList& commands, tSwitchState& switchState,
         u32 usageCounting, nQVTESK100::tStatus2& status) noexcept override;
     // Counts usage when the relay state does; a close beyond the drive limit is -200671.

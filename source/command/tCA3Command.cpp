@@ -73,8 +73,8 @@ u32 tCA3Command::generateCommands(tRun& run, const tRelayActions& actions, tStat
             appendRelayActionWord(run, action, status);
             timingSeen = false;
             skip = 0;
-            if (action.type == tAction::kCloseRelay && !run.latching
-                && isDriveLimitExceeded(run.edit.relays(), run.switchState, status))
+            if (action.type == tAction::kCloseRelay && !run.latching &&
+                isDriveLimitExceeded(run.edit.relays(), run.switchState, status))
                 refused = 1;
             break;
         default: break;

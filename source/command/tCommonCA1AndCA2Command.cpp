@@ -24,7 +24,8 @@ constexpr u32 kFirstOutputLine = 7;
 
 u32 codeOf(std::span<const tTriggerCode> codes, u32 firstLineCode, u32 trigger) noexcept
 {
-    if (trigger >= kFirstTriggerLine && trigger <= kLastTriggerLine) return firstLineCode + (trigger - kFirstTriggerLine);
+    if (trigger >= kFirstTriggerLine && trigger <= kLastTriggerLine)
+        return firstLineCode + (trigger - kFirstTriggerLine);
     for (const tTriggerCode& entry : codes)
         if (entry.trigger == trigger) return entry.code;
     return 0;
@@ -53,8 +54,10 @@ void appendDelay(tCommandList& commands, u64 micros, tStatus2& status) noexcept
 using namespace nCA1And2Words;
 
 tCommonCA1AndCA2Command::tCommonCA1AndCA2Command(const tCommandParameters& parameters) noexcept
-    : relayDriveLimit_(parameters.relayDriveLimit), commandTime_(parameters.commandTime),
-      maxTypicalImmediateTime_(parameters.maxTypicalImmediateTime), commandTemplate_(parameters.commandTemplate)
+    : relayDriveLimit_(parameters.relayDriveLimit),
+      commandTime_(parameters.commandTime),
+      maxTypicalImmediateTime_(parameters.maxTypicalImmediateTime),
+      commandTemplate_(parameters.commandTemplate)
 {
 }
 
@@ -71,7 +74,8 @@ void tCommonCA1AndCA2Command::emitCommandWithDelay(
     appendDelay(commands, time > commandTime_ ? time - commandTime_ : 0, status);
 }
 
-void tCommonCA1AndCA2Command::emitSettleDelay(const tTimingInfo& timing, tCommandList& commands, tStatus2& status) noexcept
+void tCommonCA1AndCA2Command::emitSettleDelay(
+    const tTimingInfo& timing, tCommandList& commands, tStatus2& status) noexcept
 {
     i64 delay = i64{timing.getCloseSettlingTime()} - commandTime_ + maxTypicalImmediateTime_;
     appendDelay(commands, delay > 0 ? static_cast<u64>(delay) : 0, status);

@@ -6,13 +6,14 @@
 #include "interfaces/iCommand.h"
 #include "interfaces/tTimingInfo.h"
 #include "platform/tesk/tStatus2.h"
+#include "platform/vek/memory.h"
 
 namespace nQVKOR100 {
 
 namespace nCA1And2CommandConstants {
 
 // One constant of a command class.
-class tCommandConstants {
+class tCommandConstants : public nQVVEK100::tKernelObject {
 public:
     virtual ~tCommandConstants() = default;
     u32 get() const noexcept { return value_; }

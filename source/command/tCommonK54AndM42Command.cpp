@@ -117,9 +117,9 @@ void tCommonK54AndM42Command::getScanningCommands(const tRelayActions& actions,
     tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    if (switchState.getxx46MakeSureHWIsResetBeforeScanningInIndepRef(status) != 0
-        && isIndependentTopology(switchState.getTopologyNameRef(status).str())
-        && switchState.getRelayStateRef(status).getClosedCount() != 0)
+    if (switchState.getxx46MakeSureHWIsResetBeforeScanningInIndepRef(status) != 0 &&
+        isIndependentTopology(switchState.getTopologyNameRef(status).str()) &&
+        switchState.getRelayStateRef(status).getClosedCount() != 0)
         raiseStatus200199(switchState.getDeviceGUID(status), status);
     tCA2Command::getScanningCommands(actions, specification, commands, switchState, status);
 }
@@ -130,8 +130,8 @@ void tCommonK54AndM42Command::getSwitchStateTransitionCommands(tCommandList& com
     if (status.isFatal()) return;
     tRelayStateEdit edit(switchState.getRelayStateRef(status));
     tTransition run{switchState, edit, commands, true};
-    if (transition == tSwitchStateTransition::kFromUnknownState
-        || sameName(switchState.getTopologyNameRef(status).str(), kModels[model_].independentTopology))
+    if (transition == tSwitchStateTransition::kFromUnknownState ||
+        sameName(switchState.getTopologyNameRef(status).str(), kModels[model_].independentTopology))
         appendIndependentTransition(run, status);
     else
         appendBankedTransition(run, status);
@@ -184,9 +184,9 @@ void tCommonK54AndM42Command::appendIndependentTransition(tTransition& transitio
     for (u64 g = 0; g < model.groups.size(); ++g)
         for (const tPair& pair : model.groups[g].pairs)
             for (std::u16string_view relay : {pair.first, pair.second})
-                if (status.isNotFatal()
-                    && readBack.get()->getStateOfRelayFromBankState(relay, names, bankStates[g], status)
-                        != relays.getStateOfRelay(relay, names, status))
+                if (status.isNotFatal() &&
+                    readBack.get()->getStateOfRelayFromBankState(relay, names, bankStates[g], status) !=
+                        relays.getStateOfRelay(relay, names, status))
                     agree = false;
     if (agree) {
         for (u64 i = 0; i < model.selectors.size(); ++i) {
@@ -215,7 +215,8 @@ void tCommonK54AndM42Command::appendIndependentTransition(tTransition& transitio
 void tCommonK54AndM42Command::appendBankWords(
     tTransition& transition, std::span<const u32> banks, u32 form, tStatus2& status) noexcept
 {
-    for (u32 bank : banks) trackDrive(transition, bank, appendTransitionBankWord(transition, bank, form, status), status);
+    for (u32 bank : banks)
+        trackDrive(transition, bank, appendTransitionBankWord(transition, bank, form, status), status);
 }
 
 // The pair's hardware states disagree: the relay that differs from its recorded state is moved

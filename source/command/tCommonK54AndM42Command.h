@@ -42,7 +42,8 @@ protected:
 private:
     void appendBankedTransition(tTransition& transition, nQVTESK100::tStatus2& status) noexcept;
     void appendIndependentTransition(tTransition& transition, nQVTESK100::tStatus2& status) noexcept;
-    void appendBankWords(tTransition& transition, std::span<const u32> banks, u32 form, nQVTESK100::tStatus2& status) noexcept;
+    void appendBankWords(
+        tTransition& transition, std::span<const u32> banks, u32 form, nQVTESK100::tStatus2& status) noexcept;
     void repairPair(tTransition& transition, iReadHWRelayState& readBack, std::u16string_view first,
         std::u16string_view second, u32& bankState, nQVTESK100::tStatus2& status) noexcept;
     void drive(tTransition& transition, std::u16string_view relay, nQVTESK100::tStatus2& status) noexcept;

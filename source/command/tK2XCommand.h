@@ -15,8 +15,8 @@ public:
     tK2XCommand() noexcept : tK2XCommand(kActiveHigh) { }
 
     // Not supported: -223100.
-    void getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& switchState,
-        tCommandList& commands, nQVTESK100::tStatus2& status) noexcept override;
+    void getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& switchState, tCommandList& commands,
+        nQVTESK100::tStatus2& status) noexcept override;
     // Pairs of (relays driven, levels), one for each run of actions between settles. Answers 0.
     u32 getImmediateCommands(const tRelayActions& actions, tCommandList& commands, tSwitchState& switchState,
         u32 usageCounting, nQVTESK100::tStatus2& status) noexcept override;

@@ -141,7 +141,8 @@ void tPXIA1Command::getImmediateCommands(u32 registerWord, u32 mask, u32 values,
         for (u32 bit = 0; bit < 32; ++bit)
             if ((mask >> bit & 1) != 0) encodableBank(edit, (u64{registerWord} * 32 + bit) >> 3, status);
         for (u32 bit = 0; bit < 32; ++bit)
-            if ((mask >> bit & 1) != 0) changeRelay(registerWord * 32 + bit, (values >> bit & 1) != 0, edit, commands, status);
+            if ((mask >> bit & 1) != 0)
+                changeRelay(registerWord * 32 + bit, (values >> bit & 1) != 0, edit, commands, status);
         return 0u;
     });
 }

@@ -15,8 +15,8 @@ class tPXIA1Command final : public nQVULM100::tBrokerClass<tPXIA1Command, iComma
 public:
     static constexpr const char* kClassName = "nQVKOR100::tPXIA1Command";
 
-    void getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& switchState,
-        tCommandList& commands, nQVTESK100::tStatus2& status) noexcept override;
+    void getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& switchState, tCommandList& commands,
+        nQVTESK100::tStatus2& status) noexcept override;
     // No drive limit applies: answers 0.
     u32 getImmediateCommands(const tRelayActions& actions, tCommandList& commands, tSwitchState& switchState,
         u32 usageCounting, nQVTESK100::tStatus2& status) noexcept override;
@@ -30,8 +30,8 @@ public:
 private:
     void generate(const tRelayActions& actions, tActionTableSpecification* specification, tCommandList& commands,
         tSwitchState& switchState, nQVTESK100::tStatus2& status) noexcept;
-    void changeRelay(u32 relay, bool close, tRelayStateEdit& edit, tCommandList& commands,
-        nQVTESK100::tStatus2& status) noexcept;
+    void changeRelay(
+        u32 relay, bool close, tRelayStateEdit& edit, tCommandList& commands, nQVTESK100::tStatus2& status) noexcept;
 };
 
 }  // namespace nQVKOR100

@@ -1,10 +1,16 @@
 #include "command/tRelayStateEdit.h"
 
-#include <bit>
 
 namespace nQVKOR100 {
 
 namespace {
+
+u32 countOf(u32 bits) noexcept
+{
+    u32 count = 0;
+    for (; bits != 0; bits &= bits - 1) ++count;
+    return count;
+}
 
 template <class F> void forEachRelay(const tRelayBankState& bank, u32 below, F&& visit) noexcept
 {
@@ -44,17 +50,16 @@ u32 tRelayStateEdit::setDrivenRelaysOfBank(u32 bank, u32 mask, u32 values, i32 d
     if (found == nullptr || !save(bank, status)) return 0;
     // Passing the limit makes the relay state stop counting every other bank's coils as driven, so
     // those banks are saved first.
-    u32 newlyDriven = static_cast<u32>(std::popcount(mask & values & found->getPresentRelays(status)));
-    if (driveLimit != tRelayState::kNoDriveLimit
-        && i64{static_cast<i32>(relays_.getDrivenCount())} + newlyDriven > driveLimit)
+    u32 newlyDriven = countOf(mask & values & found->getPresentRelays(status));
+    if (driveLimit != tRelayState::kNoDriveLimit &&
+        i64{static_cast<i32>(relays_.getDrivenCount())} + newlyDriven > driveLimit)
         saveBanksWithDrivenRelays(status);
     u32 limitExceeded = 0;
     if (status.isNotFatal()) relays_.setDrivenRelaysOfBank(bank, mask, values, driveLimit, limitExceeded, status);
     return limitExceeded;
 }
 
-u32 tRelayStateEdit::setStateOfRelayInBank(
-    u32 bank, u32 index, tState state, u32 countUsage, tStatus2& status) noexcept
+u32 tRelayStateEdit::setStateOfRelayInBank(u32 bank, u32 index, tState state, u32 countUsage, tStatus2& status) noexcept
 {
     if (findBank(bank, status) == nullptr || !save(bank, status)) return 0;
     return relays_.setStateOfRelayInBank(bank, index, state, countUsage, status);
@@ -67,9 +72,8 @@ bool tRelayStateEdit::save(u32 bank, tStatus2& status) noexcept
     for (const tSavedBank& saved : saved_)
         if (saved.bank == bank) return true;
     tSavedBank saved{bank, found->getClosedRelays(status), found->getDrivenRelays(status), {}};
-    forEachRelay(*found, kMostRelaysPerBank, [&](u32 index, const tRelayStateData& data) {
-        saved.usage[index] = data.usageCount;
-    });
+    forEachRelay(*found, kMostRelaysPerBank,
+        [&](u32 index, const tRelayStateData& data) { saved.usage[index] = data.usageCount; });
     if (!saved_.pushBack(saved)) setOutOfMemory(status);
     return status.isNotFatal();
 }

@@ -58,8 +58,8 @@ private:
 // Runs one call that changes the relay state: when it fails, or `generate` answers non-zero
 // (refused for the drive limit), the relay state is put back, and a refused call leaves the list
 // empty. Returns the answer of `generate`.
-template <class F> u32 editRelayState(tRelayState& relays, nQVVEK100::tVector<u32>& commands, tStatus2& status,
-    F&& generate) noexcept
+template <class F>
+u32 editRelayState(tRelayState& relays, nQVVEK100::tVector<u32>& commands, tStatus2& status, F&& generate) noexcept
 {
     if (status.isFatal()) return 0;
     tRelayStateEdit edit(relays);

@@ -54,7 +54,7 @@ u32 tVOLXA1K51Command::controlWord(const tRelayState& relays, tStatus2& status) 
     u32 word = kControlWord;
     for (u32 group = 0; group < kGroups && status.isNotFatal(); ++group) {
         u32 closed = image >> (kGroupBits * group) & 0xF;
-        if (std::popcount(closed) != 1) {
+        if (closed == 0 || (closed & (closed - 1)) != 0) {  // not exactly one relay closed
             setError(status, kStatusInvalidArgument);
             break;
         }
@@ -139,7 +139,8 @@ void tVOLXA1K53Command::getImmediateCommands(u32 registerWord, u32 mask, u32 val
             if ((mask >> bit & 1) != 0) edit.findBank(bank > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<u32>(bank), status);
         }
         for (u32 bit = 0; bit < 32; ++bit)
-            if ((mask >> bit & 1) != 0) changeRelay(registerWord * 32 + bit, (values >> bit & 1) != 0, edit, commands, status);
+            if ((mask >> bit & 1) != 0)
+                changeRelay(registerWord * 32 + bit, (values >> bit & 1) != 0, edit, commands, status);
         return 0u;
     });
 }
@@ -156,7 +157,8 @@ u32 tVOLXA1K53Command::getImmediateCommands(
             if (action.type == tAction::kSettle) appendWord(commands, kSettleWord, status);
             if (action.type == tAction::kOpenRelay || action.type == tAction::kCloseRelay) {
                 u32 relay = names.getRelayNumber(action.relay.str(), status);
-                if (status.isNotFatal()) changeRelay(relay, action.type == tAction::kCloseRelay, edit, commands, status);
+                if (status.isNotFatal())
+                    changeRelay(relay, action.type == tAction::kCloseRelay, edit, commands, status);
             }
         }
         return 0u;

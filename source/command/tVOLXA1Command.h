@@ -29,8 +29,8 @@ public:
     tVOLXA1K51Command() noexcept;
 
     // Not supported: -223100.
-    void getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& switchState,
-        tCommandList& commands, nQVTESK100::tStatus2& status) noexcept override;
+    void getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& switchState, tCommandList& commands,
+        nQVTESK100::tStatus2& status) noexcept override;
     // Only closes: a relay opens when another of its group closes (-200193 for an open). Answers 0.
     u32 getImmediateCommands(const tRelayActions& actions, tCommandList& commands, tSwitchState& switchState,
         u32 usageCounting, nQVTESK100::tStatus2& status) noexcept override;
@@ -62,8 +62,8 @@ class tVOLXA1K53Command final : public nQVULM100::tBrokerClass<tVOLXA1K53Command
 public:
     static constexpr const char* kClassName = "nQVKOR100::tVOLXA1K53Command";
 
-    void getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& switchState,
-        tCommandList& commands, nQVTESK100::tStatus2& status) noexcept override;
+    void getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& switchState, tCommandList& commands,
+        nQVTESK100::tStatus2& status) noexcept override;
     // Answers 0.
     u32 getImmediateCommands(const tRelayActions& actions, tCommandList& commands, tSwitchState& switchState,
         u32 usageCounting, nQVTESK100::tStatus2& status) noexcept override;
@@ -75,8 +75,8 @@ public:
         nQVTESK100::tStatus2& status) noexcept override;
 
 private:
-    void changeRelay(u32 relay, bool close, tRelayStateEdit& edit, tCommandList& commands,
-        nQVTESK100::tStatus2& status) noexcept;
+    void changeRelay(
+        u32 relay, bool close, tRelayStateEdit& edit, tCommandList& commands, nQVTESK100::tStatus2& status) noexcept;
 };
 
 }  // namespace nQVKOR100

@@ -42,8 +42,8 @@ public:
     };
 
     // Not supported: -223100.
-    void getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& switchState,
-        tCommandList& commands, nQVTESK100::tStatus2& status) noexcept override;
+    void getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& switchState, tCommandList& commands,
+        nQVTESK100::tStatus2& status) noexcept override;
     // No drive limit or usage counting applies: answers 0.
     u32 getImmediateCommands(const tRelayActions& actions, tCommandList& commands, tSwitchState& switchState,
         u32 usageCounting, nQVTESK100::tStatus2& status) noexcept override;

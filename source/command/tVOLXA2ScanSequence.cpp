@@ -74,7 +74,10 @@ u32 partnerOf(u32 relay) noexcept { return relay < kPairOffset ? relay + kPairOf
 class tScanSequence {
 public:
     tScanSequence(tTracking& tracking, tSwitchState& switchState, tCommandList& commands, tStatus2& status) noexcept
-        : tracking_(tracking), switchState_(switchState), commands_(commands), status_(status),
+        : tracking_(tracking),
+          switchState_(switchState),
+          commands_(commands),
+          status_(status),
           device_(switchState.getDeviceGUID(status))
     {
     }
@@ -113,7 +116,10 @@ private:
     u32 typeOf(u64 i) const noexcept { return steps_[i].action->type; }
     u32 relayOf(u64 i) noexcept;
     tRelayKind kindOf(u64 i) noexcept;
-    bool isChannelClose(u64 i) noexcept { return typeOf(i) == tAction::kCloseRelay && kindOf(i) == tRelayKind::kChannel; }
+    bool isChannelClose(u64 i) noexcept
+    {
+        return typeOf(i) == tAction::kCloseRelay && kindOf(i) == tRelayKind::kChannel;
+    }
 
     void fail(i32 code) noexcept { setError(status_, code); }
     void append(u32 word) noexcept { appendWord(commands_, word, status_); }
@@ -181,7 +187,8 @@ bool tScanSequence::copySteps(const tRelayActions& actions) noexcept
             if (relayOf(i + 1) >= kChannelRelays) continue;
             std::rotate(steps_.begin() + i, steps_.begin() + i + 1, steps_.begin() + i + 3);
             i += 2;
-        } else if (matchesPattern(i, tRelayKind::kOneWire, tRelayKind::kChannel) && relayOf(i + 2) == tracking_.cjtempRelay) {
+        } else if (matchesPattern(i, tRelayKind::kOneWire, tRelayKind::kChannel) &&
+            relayOf(i + 2) == tracking_.cjtempRelay) {
             std::rotate(steps_.begin() + i, steps_.begin() + i + 2, steps_.begin() + i + 3);
             i += 2;
         }
@@ -335,8 +342,8 @@ void tScanSequence::onOpenChannel(u64 i) noexcept
     u32 relay = relayOf(i);
     if (tracking_.pairPending != 0) {
         // The second open of a four-wire channel: the partner of the first.
-        bool partner = i > 0 && (typeOf(i - 1) == tAction::kOpenRelay || typeOf(i - 1) == tAction::kCloseRelay)
-            && relay == partnerOf(relayOf(i - 1));
+        bool partner = i > 0 && (typeOf(i - 1) == tAction::kOpenRelay || typeOf(i - 1) == tAction::kCloseRelay) &&
+            relay == partnerOf(relayOf(i - 1));
         if (!partner) {
             fail(kStatusScanOutOfPattern);
             return;
@@ -410,8 +417,8 @@ void tScanSequence::onOneWire(u64 i) noexcept
     // "1wire" open serves only the cold-junction channel, closed only the channel relays.
     bool open = type == tAction::kOpenRelay;
     tracking_.oneWireState = open ? tVOLXA2Command::kTrackedOpen : tVOLXA2Command::kTrackedClosed;
-    if (tracking_.channelState == tVOLXA2Command::kTrackedClosed
-        && (tracking_.closedChannel == tracking_.cjtempRelay) != open) {
+    if (tracking_.channelState == tVOLXA2Command::kTrackedClosed &&
+        (tracking_.closedChannel == tracking_.cjtempRelay) != open) {
         fail(kStatusScanOutOfPattern);
         return;
     }
@@ -456,9 +463,7 @@ void tScanSequence::onCloseChannel(u64 i) noexcept
     }
     bool triggerNext = typeOf(i + 1) == tAction::kGenerateTrigger;
     switch (tracking_.wireMode) {
-    case tVOLXA2Command::kTwoWire:
-        append(kChannelSelect | (cjtemp ? kColdJunctionSelect : relay));
-        break;
+    case tVOLXA2Command::kTwoWire: append(kChannelSelect | (cjtemp ? kColdJunctionSelect : relay)); break;
     case tVOLXA2Command::kFourWire:
         if (tracking_.pairPending == 0 && !cjtemp) {
             tracking_.pairPending = 1;

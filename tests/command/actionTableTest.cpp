@@ -71,7 +71,8 @@ protected:
         tActionTableSpecification table;
         table.setNumberOfRows(rows.size(), status);
         for (u64 row = 0; row < rows.size(); ++row) table.setRelayActionCountForRow(row, rows[row], status);
-        command->getScanningCommands(actionsOf({closeRelay(3), waitForTrigger(), closeRelay(9)}), &table, words, *state, status);
+        command->getScanningCommands(
+            actionsOf({closeRelay(3), waitForTrigger(), closeRelay(9)}), &table, words, *state, status);
         EXPECT_EQ(status.getCode(), expectedCode);
         if (expectedCode == 0) {
             EXPECT_EQ(words.size(), 3u);
@@ -92,7 +93,8 @@ TEST_F(AdaptedScan, CountsTheWordsOfEachRow)
 {
     EXPECT_EQ(countsFor({0, 2, 0, 1}), (std::vector<u32>{0, 2, 0, 1}));
     EXPECT_EQ(countsFor({3, 4}), (std::vector<u32>{3, 0}));
-    command->getScanningCommands(actionsOf({closeRelay(3), waitForTrigger(), closeRelay(9)}), nullptr, words, *state, status);
+    command->getScanningCommands(
+        actionsOf({closeRelay(3), waitForTrigger(), closeRelay(9)}), nullptr, words, *state, status);
     EXPECT_EQ(words.size(), 3u);
 }
 

@@ -77,8 +77,8 @@ TEST_F(CA1Command, ScanListsAreImmediateLists)
 TEST_F(CA1Command, TransitionsResetFirstOrOpenBankByBank)
 {
     run({closeRelay(16)});
-    command->getSwitchStateTransitionCommands(words, *state, tSwitchStateTransition::kFromKnownState,
-        tSwitchStateTransitionOptimizationType::kReset, status);
+    command->getSwitchStateTransitionCommands(
+        words, *state, tSwitchStateTransition::kFromKnownState, tSwitchStateTransitionOptimizationType::kReset, status);
     // Bank 34 gets no word after the reset word, though relay 1 of it is closed.
     EXPECT_EQ(wordsOf(words), (tWords{0x3E000000, 0x02000001, 0x2F000588}));
     command->getSwitchStateTransitionCommands(words, *state, tSwitchStateTransition::kFromKnownState,

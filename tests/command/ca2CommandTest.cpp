@@ -2,8 +2,8 @@
 // immediate time 416, template 0x2A1A0000). Words are written out by hand from the word format:
 // bank in bits 16 to 22, two bits per relay index, 3 leaves a relay alone.
 #include "command/tActionTableSpecification.h"
+#include "platform/vek/allocatorControl.h"
 #include "tests/command/commandTesting.h"
-#include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
 
 #include <functional>
@@ -112,8 +112,8 @@ TEST_F(CA2Command, MeasuresADelayAgainstTheCommandTime)
     run({closeRelay(0), delay(2000)});
     EXPECT_EQ(wordsOf(words), (tWords{bankWord(0, {{0, 1}}), 0x2A1A0000, 0x2F000000}));
     run({closeRelay(0), delay(10000), generateTrigger(112), waitForTrigger(1000)});
-    EXPECT_EQ(wordsOf(words), (tWords{bankWord(0, {{0, 1}}), 0x2A1A0000, 0x2F001B58, 0x2F000970, 0x2D000008,
-                                  0x2C000021}));
+    EXPECT_EQ(
+        wordsOf(words), (tWords{bankWord(0, {{0, 1}}), 0x2A1A0000, 0x2F001B58, 0x2F000970, 0x2D000008, 0x2C000021}));
     EXPECT_EQ(status.getCode(), 0);
 }
 
@@ -121,8 +121,9 @@ TEST_F(CA2Command, PowersLatchCoilsDownInScanLists)
 {
     loadDevice(true);
     scan({closeRelay(0), settle(), delay(5000), waitForTrigger(1)});
-    EXPECT_EQ(wordsOf(words), (tWords{bankWord(0, {{0, 1}}), 0x2F000970, 0x3F000000, 0x2A1A0000, 0x2F0007D0,
-                                  0x3F000000, 0x2C000006, 0x3F000000}));
+    EXPECT_EQ(wordsOf(words),
+        (tWords{bankWord(0, {{0, 1}}), 0x2F000970, 0x3F000000, 0x2A1A0000, 0x2F0007D0, 0x3F000000, 0x2C000006,
+            0x3F000000}));
     // In immediate mode only when the switch state asks for it, with a second settle delay.
     run({closeRelay(0), settle()});
     EXPECT_EQ(wordsOf(words), (tWords{bankWord(0, {{0, 1}}), 0x2F000970}));
@@ -158,6 +159,19 @@ TEST_F(CA2Command, InsertsAHoldWordAfterTheCoilThatPassesTheLimit)
     EXPECT_EQ(wordsOf(words), (tWords{0x00005555, bankWord(1, {{0, 1}, {1, 1}}), 0x3C000BB8}));
     EXPECT_EQ(drivenOf(*state, 0), 0u);
     EXPECT_EQ(drivenOf(*state, 1), 0x03u);
+}
+
+// Passing the limit stops other banks counting as driven; a list that then fails gives that back too.
+TEST_F(CA2Command, AFailedListPutsBackTheDrivenCoilsOfOtherBanks)
+{
+    loadDevice(true, "nQVKOR100::nCA2CommandSeeds::tM21Command", [](tTopology& d) {
+        for (u32 relay = 16; relay < 20; ++relay) d.relay(relayName(relay)).driven();
+    });
+    nQVHost::tRelayStateImage before = relayStateOf(*state);
+    run({closeRelay(0), closeRelay(1), closeRelay(2), closeRelay(3), closeRelay(4), closeRelay(u"unknown")});
+    EXPECT_EQ(status.getCode(), kStatusRelayUnknown);
+    EXPECT_EQ(relayStateOf(*state), before);
+    EXPECT_EQ(drivenOf(*state, 2), 0x0Fu);
 }
 
 TEST_F(CA2Command, RefusesACloseBeyondTheDriveLimit)
@@ -204,7 +218,9 @@ TEST_F(CA2Command, ARefusedListLeavesTheRelayStateAsItFoundIt)
     });
     nQVHost::tRelayStateImage before = relayStateOf(*state);
 
-    EXPECT_EQ(run({closeRelay(2), closeRelay(2), openRelay(9), openRelay(9), openRelay(17), closeRelay(17), closeRelay(3)}), 1u);
+    EXPECT_EQ(
+        run({closeRelay(2), closeRelay(2), openRelay(9), openRelay(9), openRelay(17), closeRelay(17), closeRelay(3)}),
+        1u);
     EXPECT_TRUE(words.empty());
     EXPECT_EQ(relayStateOf(*state), before);
 }
@@ -275,28 +291,30 @@ TEST_F(CA2Command, FailsCleanlyOnRelaysItCannotEncode)
     }
 }
 
+// Each allocation of the call fails in turn: the call reports -50352 and puts the relay state back.
 TEST_F(CA2Command, ReportsAWordThatCannotBeStored)
 {
     loadDevice(false);
     nQVHost::tRelayStateImage before = relayStateOf(*state);
     tRelayActions actions = actionsOf({closeRelay(0), settle(), closeRelay(9), delay(5000), closeRelay(17)});
-    tRelayActions undo = actionsOf({openRelay(0), openRelay(9), openRelay(17)});
-    u64 points = sweepAllocations([&](const tFaultPoint& point) {
+    u64 failed = 0;
+    for (u64 n = 1;; ++n) {
         tCommandList list;
         tStatus2 own;
-        point.arm();
+        nQVVEK100::nTest::failAllocation(n);
         command->getImmediateCommands(actions, list, *state, 0, own);
+        bool fired = nQVVEK100::nTest::injectedFailures() != 0;
         nQVVEK100::nTest::failAllocation(0);
-        if (own.isFatal()) {
-            EXPECT_EQ(own.getCode(), kStatusOutOfMemory);
-            EXPECT_EQ(relayStateOf(*state), before);
-        } else {
+        if (!fired) {
+            EXPECT_EQ(own.getCode(), 0);
             EXPECT_EQ(list.size(), 6u);
-            tStatus2 undone;
-            command->getImmediateCommands(undo, list, *state, 0, undone);
+            break;
         }
-    });
-    EXPECT_GT(points, 0u);
+        ++failed;
+        EXPECT_EQ(own.getCode(), kStatusOutOfMemory) << n;
+        EXPECT_EQ(relayStateOf(*state), before) << n;
+    }
+    EXPECT_GT(failed, 0u);
 }
 
 TEST_F(CA2Command, WritesRawRegisterWords)

@@ -45,8 +45,8 @@ struct tVariant {
 
 std::string describe(const tVariant& v)
 {
-    return std::string(v.latching ? "latching" : "non-latching") + (v.counting ? ", counting" : "")
-        + (v.scanning ? ", scanning" : ", immediate");
+    return std::string(v.latching ? "latching" : "non-latching") + (v.counting ? ", counting" : "") +
+        (v.scanning ? ", scanning" : ", immediate");
 }
 
 std::vector<tStep> randomSteps(std::mt19937& random)
@@ -127,7 +127,8 @@ TEST_P(CA2OnTheModule, LeavesEveryRelayWhereTheRelayStateRecordsIt)
         ASSERT_EQ(status.getCode(), 0);
         module.play(wordsOf(words));
         for (u32 relay = 0; relay < kRelays; ++relay)
-            EXPECT_EQ(module.isClosed(relay), (closedOf(*state, relay / 8) >> (relay % 8) & 1) != 0) << "relay " << relay;
+            EXPECT_EQ(module.isClosed(relay), (closedOf(*state, relay / 8) >> (relay % 8) & 1) != 0)
+                << "relay " << relay;
     }
     if (!variant.latching) {
         EXPECT_GT(refusedLists, 0u) << "no list reached the drive limit";

@@ -12,7 +12,10 @@ using tWords = std::vector<u32>;
 
 constexpr u32 kLeaveAll = 0xFFFF;
 
-u32 closeWord(u32 relay) { return (relay >> 3) << 16 | (kLeaveAll & ~(3u << (2 * (relay & 7)))) | 1u << (2 * (relay & 7)); }
+u32 closeWord(u32 relay)
+{
+    return (relay >> 3) << 16 | (kLeaveAll & ~(3u << (2 * (relay & 7)))) | 1u << (2 * (relay & 7));
+}
 
 class Generators : public ::testing::Test {
 protected:
@@ -53,8 +56,8 @@ TEST_F(Generators, CA3SettlesOnItsOwn)
     EXPECT_EQ(run({closeRelay(0), delay(10000)}), (tWords{closeWord(0), 0x00000000, 0x2F000000 | 7000}));
     EXPECT_EQ(run({settle(), delay(10000)}), (tWords{0x2F000000, 0x00000000, 0x2F000000 | 7000}));
     EXPECT_EQ(run({settle(), delay(1000)}), (tWords{0x2F000000, 0x2F000000 | 1000}));
-    command->getSwitchStateTransitionCommands(words, *state, tSwitchStateTransition::kFromKnownState,
-        tSwitchStateTransitionOptimizationType::kReset, status);
+    command->getSwitchStateTransitionCommands(
+        words, *state, tSwitchStateTransition::kFromKnownState, tSwitchStateTransitionOptimizationType::kReset, status);
     EXPECT_EQ(wordsOf(words).back(), 0x2F000000u);
     EXPECT_EQ(status.getCode(), 0);
 }
@@ -76,7 +79,9 @@ TEST_F(Generators, CA3UndoesARefusedList)
 {
     loadDevice("nQVKOR100::nCA2CommandSeeds::tM47Command", 1, 3000, 4000);  // limit 4
     nQVHost::tRelayStateImage before = relayStateOf(*state);
-    EXPECT_EQ(run({closeRelay(0), closeRelay(1), closeRelay(8), settle(), closeRelay(9), closeRelay(10), closeRelay(11)}), tWords{});
+    EXPECT_EQ(
+        run({closeRelay(0), closeRelay(1), closeRelay(8), settle(), closeRelay(9), closeRelay(10), closeRelay(11)}),
+        tWords{});
     EXPECT_EQ(relayStateOf(*state), before);
     EXPECT_EQ(status.getCode(), 0);
 }
@@ -98,7 +103,8 @@ TEST_F(Generators, MicrowaveSettlesAfterEveryRelayWord)
             {closeWord(0), kSettle, 0x3F000000, closeWord(8), kSettle, 0x3F000000}},
         // Every relay counts as latching, whatever the switch state says: an open is a reset coil.
         {false, {openRelay(3)}, {0x0000FFBF, kSettle, 0x3F000000}},
-        {false, {closeRelay(0), settle(), waitForTrigger(1)}, {closeWord(0), kSettle, 0x3F000000, 0x2C000006, 0x3F000000}},
+        {false, {closeRelay(0), settle(), waitForTrigger(1)},
+            {closeWord(0), kSettle, 0x3F000000, 0x2C000006, 0x3F000000}},
     };
     for (const tCase& c : cases) EXPECT_EQ(c.scanning ? scan(c.steps) : run(c.steps), c.expected);
     EXPECT_EQ(status.getCode(), 0);

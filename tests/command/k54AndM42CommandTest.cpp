@@ -44,8 +44,8 @@ public:
         u32 code = bankState >> (3 * k) & 3;
         return code == 1 ? kClosed : code == 2 ? kOpen : kUndetermined;
     }
-    void setStateOfRelayOnBankState(
-        tNameView relay, const tRelayNamesAndID& names, u32& bankState, tState state, tStatus2& status) noexcept override
+    void setStateOfRelayOnBankState(tNameView relay, const tRelayNamesAndID& names, u32& bankState, tState state,
+        tStatus2& status) noexcept override
     {
         u32 k = names.getRelayNumber(relay, status) & 7;
         if (status.isFatal()) return;
@@ -127,10 +127,11 @@ TEST_F(K54AndM42, K54BanksBreakBeforeTheyMake)
     command = createCommand("nQVKOR100::tCA2K54Command");
     // Nothing is recorded closed: every present relay latches open; more than 24 coils at once take
     // a hold word.
-    EXPECT_EQ(transition(), (tWords{0x3D000000, bankWord(0, 2), bankWord(1, 2), bankWord(6, 2), bankWord(7, 2), kHold,
-                                kSettleWord, bankWord(0, 3), bankWord(1, 3), bankWord(6, 3), bankWord(7, 3),
-                                bankWord(2, 2), bankWord(3, 2), bankWord(4, 2), kHold, bankWord(5, 2), bankWord(8, 2),
-                                bankWord(9, 2), kHold, bankWord(10, 2), bankWord(11, 2), kSettleWord}));
+    EXPECT_EQ(transition(),
+        (tWords{0x3D000000, bankWord(0, 2), bankWord(1, 2), bankWord(6, 2), bankWord(7, 2), kHold, kSettleWord,
+            bankWord(0, 3), bankWord(1, 3), bankWord(6, 3), bankWord(7, 3), bankWord(2, 2), bankWord(3, 2),
+            bankWord(4, 2), kHold, bankWord(5, 2), bankWord(8, 2), bankWord(9, 2), kHold, bankWord(10, 2),
+            bankWord(11, 2), kSettleWord}));
     EXPECT_EQ(status.getCode(), 0);
 }
 
@@ -143,9 +144,9 @@ TEST_F(K54AndM42, M42ClosesTheClosedRelaysOfItsBreakBanksAfterTheSettle)
     });
     u32 present = 3 | 3 << 2;  // indices 0 and 1
     auto word = [&](u32 bank, u32 code0, u32 code1) { return bank << 16 | (0xFFFF & ~present) | code0 | code1 << 2; };
-    EXPECT_EQ(transition(), (tWords{0x3D000000, word(0, 2, 3), word(1, 2, 2), kSettleWord, word(0, 3, 1),
-                                word(1, 3, 3), word(2, 2, 1), word(3, 2, 2), word(4, 2, 2), word(5, 2, 2),
-                                kSettleWord}));
+    EXPECT_EQ(transition(),
+        (tWords{0x3D000000, word(0, 2, 3), word(1, 2, 2), kSettleWord, word(0, 3, 1), word(1, 3, 3), word(2, 2, 1),
+            word(3, 2, 2), word(4, 2, 2), word(5, 2, 2), kSettleWord}));
 }
 
 TEST_F(K54AndM42, IndependentTransitionWithAgreeingPairs)
@@ -155,8 +156,9 @@ TEST_F(K54AndM42, IndependentTransitionWithAgreeingPairs)
     tWords made = transition();
     u32 present = 0xF;
     auto word = [&](u32 bank) { return bank << 16 | (0xFFFF & ~present) | 2 | 2 << 2; };
-    EXPECT_EQ(made, (tWords{0x3D000000, word(0), word(1), kSettleWord, word(2), word(3), word(4), kSettleWord,
-                         bankWord(6, 3, {{2, 2}, {3, 2}}), kSettleWord}));
+    EXPECT_EQ(made,
+        (tWords{0x3D000000, word(0), word(1), kSettleWord, word(2), word(3), word(4), kSettleWord,
+            bankWord(6, 3, {{2, 2}, {3, 2}}), kSettleWord}));
     EXPECT_EQ(lender.readBack.banksRead, tWords{6});
     EXPECT_EQ(lender.lent, 0);
     EXPECT_EQ(status.getCode(), 0);
@@ -171,9 +173,10 @@ TEST_F(K54AndM42, IndependentTransitionRepairsAPairThatDisagrees)
     lender.readBack.banks[6] = (allOpen() & ~(7u | 7u << 12 | 7u << 15)) | 1u | 1u << 12 | 1u << 15;
     tWords made = transition(tSwitchStateTransition::kFromUnknownState);
     tWords tail(made.begin() + 7, made.end());
-    EXPECT_EQ(tail, (tWords{bankWord(6, 3, {{0, 2}}), kSettleWord, bankWord(6, 3, {{2, 2}, {3, 2}}), kSettleWord,
-                        bankWord(6, 3, {{0, 2}, {1, 1}, {4, 2}, {5, 2}}), kSettleWord, kSettleWord,
-                        bankWord(6, 3, {{2, 2}}), kSettleWord}));
+    EXPECT_EQ(tail,
+        (tWords{bankWord(6, 3, {{0, 2}}), kSettleWord, bankWord(6, 3, {{2, 2}, {3, 2}}), kSettleWord,
+            bankWord(6, 3, {{0, 2}, {1, 1}, {4, 2}, {5, 2}}), kSettleWord, kSettleWord, bankWord(6, 3, {{2, 2}}),
+            kSettleWord}));
     EXPECT_EQ(status.getCode(), 0);
 }
 

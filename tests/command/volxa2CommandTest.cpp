@@ -58,7 +58,8 @@ TEST_F(VOLXA2Command, ImmediateActionsWriteWholeBanks)
     device.relay(u"k8").closed();
     loadDevice(device);
     EXPECT_EQ(command->getImmediateCommands(
-                  actionsOf({closeRelay(13), waitForTrigger(), settle(), closeRelay(2), generateTrigger()}), words, *state, 1, status),
+                  actionsOf({closeRelay(13), waitForTrigger(), settle(), closeRelay(2), generateTrigger()}), words,
+                  *state, 1, status),
         0u);
     EXPECT_EQ(wordsOf(words), (tWords{0x04000021, kSettle, 0x00000004, 0x20000000}));
     EXPECT_EQ(closedOf(*state, 1), 0x21u);
@@ -92,10 +93,12 @@ TEST_F(VOLXA2Command, TransitionsDriveAllEightBanks)
     };
     // Bank 7: cjtemp closed (bit 0), 1wire is bit 1, hlselect bit 2; bank 1 holds 0x01.
     const tCase cases[] = {
-        {false, {0x18000000, 0x1C000003, kSettle, 0x1C000001, 0, 0x04000001, 0x08000000, 0x0C000000, kSettle,
-                    0x18000000, 0x10000000, 0x14000000, kSettle}},
-        {true, {0x18000000, 0x1C000005, kSettle, 0, 0x04000001, 0x08000000, 0x0C000000, kSettle, 0x18000000,
-                   0x10000000, 0x14000000, kSettle}},
+        {false,
+            {0x18000000, 0x1C000003, kSettle, 0x1C000001, 0, 0x04000001, 0x08000000, 0x0C000000, kSettle, 0x18000000,
+                0x10000000, 0x14000000, kSettle}},
+        {true,
+            {0x18000000, 0x1C000005, kSettle, 0, 0x04000001, 0x08000000, 0x0C000000, kSettle, 0x18000000, 0x10000000,
+                0x14000000, kSettle}},
     };
     for (const tCase& c : cases) {
         tTopology device = multiplexer(kOneWire);
@@ -141,24 +144,27 @@ TEST_P(VOLXA2Scan, FollowsTheBreakBeforeMakePattern)
 }
 
 INSTANTIATE_TEST_SUITE_P(WellFormed, VOLXA2Scan,
-    ::testing::Values(
+    ::testing::Values(tScanCase{kTwoWire,
+                          {waitForTrigger(), closeRelay(1), generateTrigger(), waitForTrigger(), openRelay(1), settle(),
+                              closeRelay(2), generateTrigger(), waitForTrigger()},
+                          {kWait, 0x40000001, kWait, kSettle, 0x40000002, kWait}},
         tScanCase{kTwoWire,
-            {waitForTrigger(), closeRelay(1), generateTrigger(), waitForTrigger(), openRelay(1), settle(), closeRelay(2),
-                generateTrigger(), waitForTrigger()},
-            {kWait, 0x40000001, kWait, kSettle, 0x40000002, kWait}},
-        tScanCase{kTwoWire, {closeRelay(u"cjtemp"), generateTrigger(), waitForTrigger(), openRelay(u"cjtemp"), passThrough()},
+            {closeRelay(u"cjtemp"), generateTrigger(), waitForTrigger(), openRelay(u"cjtemp"), passThrough()},
             {0x40000040, kWait, kSettle}},
         tScanCase{kFourWire,
-            {waitForTrigger(), closeRelay(3), closeRelay(19), generateTrigger(), waitForTrigger(), openRelay(3), openRelay(19), settle()},
+            {waitForTrigger(), closeRelay(3), closeRelay(19), generateTrigger(), waitForTrigger(), openRelay(3),
+                openRelay(19), settle()},
             {kWait, 0x40000103, kWait, kSettle}},
-        tScanCase{kFourWire, {closeRelay(19), closeRelay(3), generateTrigger(), waitForTrigger(), openRelay(19), openRelay(3), settle()},
+        tScanCase{kFourWire,
+            {closeRelay(19), closeRelay(3), generateTrigger(), waitForTrigger(), openRelay(19), openRelay(3), settle()},
             {0x40000103, kWait, kSettle}},
         tScanCase{kOneWire,
-            {waitForTrigger(), closeRelay(u"hlselect"), closeRelay(u"1wire"), closeRelay(5), generateTrigger(), waitForTrigger(),
-                openRelay(5), settle()},
+            {waitForTrigger(), closeRelay(u"hlselect"), closeRelay(u"1wire"), closeRelay(5), generateTrigger(),
+                waitForTrigger(), openRelay(5), settle()},
             {kWait, 0x400000A5, kWait, kSettle}},
         tScanCase{kOneWire,
-            {waitForTrigger(), openRelay(u"hlselect"), closeRelay(u"1wire"), closeRelay(5), generateTrigger(), waitForTrigger()},
+            {waitForTrigger(), openRelay(u"hlselect"), closeRelay(u"1wire"), closeRelay(5), generateTrigger(),
+                waitForTrigger()},
             {kWait, 0x40000085, kWait}},
         // The close of "cjtemp" alone appends nothing while "hlselect" is unknown.
         tScanCase{kOneWire,
@@ -171,18 +177,21 @@ INSTANTIATE_TEST_SUITE_P(OutOfPattern, VOLXA2Scan,
     ::testing::Values(tScanCase{kTwoWire, {}, {}, kStatusEmptyScanList},
         tScanCase{kTwoWire, {settle(), closeRelay(1)}, {}, kStatusScanOutOfPattern},
         tScanCase{kTwoWire, {closeRelay(u"hlselect"), closeRelay(1)}, {}, kStatusScanOutOfPattern},
-        tScanCase{kTwoWire, {waitForTrigger(), closeRelay(1), generateTrigger(), settle()}, {}, kStatusScanOutOfPattern},
+        tScanCase{
+            kTwoWire, {waitForTrigger(), closeRelay(1), generateTrigger(), settle()}, {}, kStatusScanOutOfPattern},
         tScanCase{kFourWire, {closeRelay(3), closeRelay(20), generateTrigger()}, {}, kStatusScanOutOfPattern},
-        tScanCase{kOneWire, {closeRelay(u"1wire"), closeRelay(u"cjtemp"), generateTrigger()}, {}, kStatusScanOutOfPattern},
-        tScanCase{kOneWire, {closeRelay(u"hlselect"), closeRelay(u"cjtemp"), openRelay(u"1wire"), generateTrigger()}, {},
-            kStatusScanOutOfPattern},
+        tScanCase{
+            kOneWire, {closeRelay(u"1wire"), closeRelay(u"cjtemp"), generateTrigger()}, {}, kStatusScanOutOfPattern},
+        tScanCase{kOneWire, {closeRelay(u"hlselect"), closeRelay(u"cjtemp"), openRelay(u"1wire"), generateTrigger()},
+            {}, kStatusScanOutOfPattern},
         tScanCase{kTwoWire, {closeRelay(1), generateTrigger(), waitForTrigger(), openRelay(1), closeRelay(2)}, {},
             kStatusScanOutOfPattern},
         tScanCase{kTwoWire, {closeRelay(1), generateTrigger(), waitForTrigger(), openRelay(1), closeRelay(2)}, {},
             kStatusUnknownBreakMode, 0},
         tScanCase{u"K31/Independent", {closeRelay(1)}, {}, kStatusTopologyWithoutScan},
         tScanCase{kTwoWire, {closeRelay(u"other"), generateTrigger()}, {}, kStatusNotAChannel},
-        tScanCase{kTwoWire, {closeRelay(1), generateTrigger(), waitForTrigger(), openRelay(1), settle(), closeRelay(u"other")}, {},
+        tScanCase{kTwoWire,
+            {closeRelay(1), generateTrigger(), waitForTrigger(), openRelay(1), settle(), closeRelay(u"other")}, {},
             kStatusNotAChannel},
         tScanCase{kFourWire, {closeRelay(3), closeRelay(u"other"), generateTrigger()}, {}, kStatusNotAChannel},
         tScanCase{kTwoWire, {waitForTrigger(), closeRelay(1), generateTrigger()}, {}, kStatusScanEndsEarly},
@@ -194,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(OutOfPattern, VOLXA2Scan,
             kStatusWaitAfterOpen},
         tScanCase{kTwoWire, {closeRelay(1), generateTrigger(), waitForTrigger(), openRelay(2), settle()}, {},
             kStatusOpenNotConnected},
-        tScanCase{kTwoWire, {closeRelay(1), generateTrigger(), waitForTrigger(), closeRelay(2)}, {}, kStatusOpenNotConnected},
+        tScanCase{
+            kTwoWire, {closeRelay(1), generateTrigger(), waitForTrigger(), closeRelay(2)}, {}, kStatusOpenNotConnected},
         tScanCase{kTwoWire, {closeRelay(1), generateTrigger(), waitForTrigger(), openRelay(1), generateTrigger()}, {},
             kStatusTriggerAfterOpen}));
 
@@ -203,8 +213,8 @@ TEST_F(VOLXA2Command, ADelaySetsTheScanDelayOnlyWhenItHasNone)
     tTopology device = multiplexer(kTwoWire);
     loadDevice(device);
     command->getScanningCommands(
-        actionsOf({waitForTrigger(), delay(500), closeRelay(1), generateTrigger(), waitForTrigger(), openRelay(1), settle(),
-            waitForTrigger(), delay(700), closeRelay(2), generateTrigger(), waitForTrigger()}),
+        actionsOf({waitForTrigger(), delay(500), closeRelay(1), generateTrigger(), waitForTrigger(), openRelay(1),
+            settle(), waitForTrigger(), delay(700), closeRelay(2), generateTrigger(), waitForTrigger()}),
         nullptr, words, *state, status);
     EXPECT_EQ(status.getCode(), 0);
     EXPECT_EQ(state->getTimingInfoRef(status).getScanConDelay(), 500u);
@@ -219,8 +229,8 @@ TEST_F(VOLXA2Command, ReordersTheSelectRelaysOfOneWireEntries)
     rows.setNumberOfRows(3, status);
     for (u64 row = 0; row < 3; ++row) rows.setRelayActionCountForRow(row, row == 2 ? 3 : 1, status);
     command->getScanningCommands(
-        actionsOf({openRelay(u"hlselect"), closeRelay(5), closeRelay(u"1wire"), generateTrigger(), waitForTrigger()}), &rows, words,
-        *state, status);
+        actionsOf({openRelay(u"hlselect"), closeRelay(5), closeRelay(u"1wire"), generateTrigger(), waitForTrigger()}),
+        &rows, words, *state, status);
     EXPECT_EQ(status.getCode(), 0);
     EXPECT_EQ(wordsOf(words), (tWords{0x40000085, kWait}));
     EXPECT_EQ(std::vector<u32>(rows.getHwCommandCounts().begin(), rows.getHwCommandCounts().end()),
