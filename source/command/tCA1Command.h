@@ -27,8 +27,8 @@ public:
     void getSwitchStateTransitionCommands(tCommandList& commands, tSwitchState& switchState,
         tSwitchStateTransition transition, tSwitchStateTransitionOptimizationType optimization,
         nQVTESK100::tStatus2& status) noexcept override;
-    // The command time, not the typical immediate time: the CA1 immediate-mode primitive paces
-    // itself by it.
+    // The command time, not the typical immediate time: the driver hands this to the immediate-mode
+    // primitive as the time of one command.
     u32 getMaxTypicalImmediateCommandExecuteTimeInMicroseconds(nQVTESK100::tStatus2& status) noexcept override;
 
 private:

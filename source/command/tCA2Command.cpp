@@ -186,10 +186,11 @@ void tCA2Command::appendRelayActionWord(tRun& run, const tRelayAction& action, t
     u32 limitHit = updateRelayState(run, bank, run.usageCounting != 0 ? word : run.commands[merged.entry], status);
     if (status.isFatal()) return;
     if (run.usageCounting != 0 && code == kRelease && run.edit.closedRelaysOf(bank, status) == closedBefore) {
-        // Another connection still uses the relay: the word must not release it.
+        // Another connection still uses the relay: the word keeps the relay's earlier code instead.
         u32 field = kCodeMask << codeShift(index);
         run.commands[merged.entry] = (run.commands[merged.entry] & ~field) | (merged.earlier & field);
     }
+    // The hold word follows the word whose coils passed the limit, while that word ends the list.
     if (limitHit != 0 && merged.entry + 1 == run.commands.size()) appendHoldWord(run.commands, status);
 }
 
@@ -322,8 +323,9 @@ void tCA2Command::getSwitchStateTransitionCommands(tCommandList& commands, tSwit
         appendWord(commands, wordOf(transition.latching ? kResetAll : kReleaseAll), status);
         relays.clearDrivenRelays(status);
     }
+    // Every bank gets its word, also one with nothing to close (all codes 3).
     for (const auto& bank : relays.getBanks().map()) {
-        u32 word = appendTransitionBankWord(transition, bank.key, 0, status);
+        u32 word = appendTransitionBankWord(transition, bank.key, kCloseClosed, status);
         trackDrive(transition, bank.key, word, status);
     }
     emitSettleDelay(timing, commands, status);
@@ -359,6 +361,7 @@ u32 tCA2Command::appendTransitionBankWord(tTransition& transition, u32 bank, u32
         tCode closed;
         tCode open;
     };
+    // In the order of tTransitionForm.
     static constexpr tForm kForms[] = {
         {kClose, kLeave}, {kLeave, kLatchOpen}, {kClose, kRelease}, {kRelease, kLatchOpen}, {kClose, kLatchOpen}};
     const tRelayBankState* state = encodableBank(transition.edit, bank, status);

@@ -117,9 +117,16 @@ protected:
     // A latching word (close or latch-open) for one relay, merged into the list, with drive tracking.
     void appendLatchingWordWithDriveTracking(
         tTransition& transition, u32 relay, nCA2BankWord::tCode code, nQVTESK100::tStatus2& status) noexcept;
-    // One bank word toward the bank's recorded state, appended without merging; returns it. Forms:
-    // 0 close the closed relays, 1 latch-open the open ones, 2 close and release, 3 release and
-    // latch-open, 4 close and latch-open; any other form gives a word of all 0 codes.
+    // The codes of a transition word for the bank's closed and its open relays.
+    enum tTransitionForm : u32 {
+        kCloseClosed = 0,  // closed 1, open 3
+        kLatchOpenOpen = 1,  // closed 3, open 2
+        kCloseAndRelease = 2,  // closed 1, open 0
+        kReleaseAndLatchOpen = 3,  // closed 0, open 2
+        kCloseAndLatchOpen = 4,  // closed 1, open 2
+    };
+    // One bank word toward the bank's recorded state, appended without merging; returns it. Any
+    // other form value gives a word of all 0 codes.
     u32 appendTransitionBankWord(tTransition& transition, u32 bank, u32 form, nQVTESK100::tStatus2& status) noexcept;
 
     // Where a bank word went: the list entry that holds it, and that entry's word before.

@@ -19,11 +19,6 @@ namespace {
 constexpr tCommandParameters kK54Parameters = {24, 4000, 416, 0x2A1F0000};
 constexpr tCommandParameters kM42Parameters = {-1, 4000, 416, 0x2A1F0000};
 
-// Forms of appendTransitionBankWord.
-constexpr u32 kCloseClosed = 0;
-constexpr u32 kOpenOpen = 1;
-constexpr u32 kCloseAndOpen = 4;
-
 struct tPair {
     std::u16string_view first;
     std::u16string_view second;
@@ -143,10 +138,10 @@ void tCommonK54AndM42Command::appendBankedTransition(tTransition& transition, tS
     transition.commands.clear();
     appendWord(transition.commands, wordOf(kReleaseAll), status);
     transition.switchState.getRelayStateRef(status).clearDrivenRelays(status);
-    appendBankWords(transition, model.breakBanks, kOpenOpen, status);
+    appendBankWords(transition, model.breakBanks, kLatchOpenOpen, status);
     settle(transition, status);
     appendBankWords(transition, model.breakBanks, kCloseClosed, status);
-    appendBankWords(transition, model.switchBanks, kCloseAndOpen, status);
+    appendBankWords(transition, model.switchBanks, kCloseAndLatchOpen, status);
     settle(transition, status);
 }
 
@@ -161,9 +156,9 @@ void tCommonK54AndM42Command::appendIndependentTransition(tTransition& transitio
     transition.commands.clear();
     appendWord(transition.commands, wordOf(kReleaseAll), status);
     relays.clearDrivenRelays(status);
-    appendBankWords(transition, model.breakBanks, kCloseAndOpen, status);
+    appendBankWords(transition, model.breakBanks, kCloseAndLatchOpen, status);
     settle(transition, status);
-    appendBankWords(transition, model.independentBanks, kCloseAndOpen, status);
+    appendBankWords(transition, model.independentBanks, kCloseAndLatchOpen, status);
 
     u32 bankStates[std::size(kK54Groups)] = {};
     for (u64 g = 0; g < model.groups.size(); ++g) {

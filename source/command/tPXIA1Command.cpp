@@ -94,7 +94,7 @@ void tPXIA1Command::generate(const tRelayActions& actions, tActionTableSpecifica
             switch (action.type) {
             case tAction::kSettle: markSettle(commands, status); break;
             case tAction::kDelay:
-                // The module waits its advance-complete delay after a settle.
+                // The delay's time goes into the timing info only; in the list it is a settle.
                 markSettle(commands, status);
                 switchState.getTimingInfoRef(status).setAdvCompleteDelay(action.time, status);
                 break;

@@ -1,6 +1,5 @@
 #include "command/tRelayStateEdit.h"
 
-
 namespace nQVKOR100 {
 
 namespace {

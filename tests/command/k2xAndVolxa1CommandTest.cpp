@@ -61,8 +61,11 @@ TEST_F(WordModules, K2XAndK23DifferInPolarity)
         words.pushBack(9);
         command->getScanningCommands(actionsOf({closeRelay(0)}), nullptr, words, *state, status);
         EXPECT_EQ(wordsOf(words), tWords{9});
+        EXPECT_EQ(status.getCode(), 0);
+        command->getImmediateCommands(0, 1, 1, *state, words, status);
+        EXPECT_EQ(status.getCode(), kStatusInvalidArgument);
+        status.clear();
     }
-    EXPECT_EQ(status.getCode(), 0);
 }
 
 TEST_F(WordModules, K2XTransitionsDriveEveryBankInOnePair)
@@ -98,6 +101,9 @@ TEST_F(WordModules, K51AndK52EncodeOneClosedRelayPerGroup)
     EXPECT_EQ(relayStateOf(*state), before);
     status.clear();
     command->getScanningCommands(actionsOf({closeRelay(1)}), nullptr, words, *state, status);
+    EXPECT_EQ(status.getCode(), kStatusInvalidArgument);
+    status.clear();
+    command->getImmediateCommands(0, 1, 1, *state, words, status);
     EXPECT_EQ(status.getCode(), kStatusInvalidArgument);
 }
 
