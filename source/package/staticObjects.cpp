@@ -1,53 +1,58 @@
+// The static-initialiser table: the module's static state, built at load in this order and taken
+// down at unload in exactly the reverse order. Each numbered row is one initialiser; a row whose
+// classes do not exist yet is empty (null).
 #include "package/staticObjects.h"
 
+#include "carrier/utility/carrierIdLock.h"
 #include "lib/utils/tCloneableExternalizableVector.h"
-#include "platform/ulm/tObject.h"
+#include "registry/registries.h"
 #include "status/tIntrinsicTypeReportable.h"
 
 namespace nQVKOR100 {
 namespace {
 
-using nQVULM100::tRegistration;
-
-// One row of the table: what it builds and how it is taken down.
-struct tInitializer {
-    void (*build)() noexcept;
-    void (*destroy)() noexcept;
-};
-
-// Registers the classes of a row in order and withdraws them in reverse order.
-template <class... T> constexpr tInitializer classes() noexcept
-{
-    return {[]() noexcept { (tRegistration<T>::registerClass(), ...); },
-        []() noexcept {
-            void (*const withdraw[])() noexcept = {tRegistration<T>::unregisterClass...};
-            for (u64 i = sizeof...(T); i-- > 0;) withdraw[i]();
-        }};
-}
-
 using namespace nQVMERROW000;
 
-constexpr tInitializer kInitializers[] = {
-    classes<nQVTESK100::tSignedReportable, nQVTESK100::tUnsignedReportable, nQVTESK100::tTextReportable>(),
-    classes<tCloneableExternalizableVector<nQVVEK100::tNString>, tCloneableExternalizableVector<nQVVEK100::tWString>,
-        tCloneableExternalizableVector<i8>, tCloneableExternalizableVector<u8>, tCloneableExternalizableVector<i16>,
-        tCloneableExternalizableVector<u16>, tCloneableExternalizableVector<i32>, tCloneableExternalizableVector<u32>,
-        tCloneableExternalizableVector<i64>, tCloneableExternalizableVector<u64>>(),
+constexpr tStaticInitializer kStaticInitializers[] = {
+    countModuleReference,
+    // 1: the registries of the supervisors' and the driver's primitives.
+    row<tRegistryStep<iFIFOPrimitive>, tRegistryStep<iTimingPrimitive>, tRegistryStep<iImmediateModePrimitive>,
+        tRegistryStep<tModuleStatus>>,
+    // 2: the supervisors, with the global scan lock after the FIFO supervisor.
+    nullptr,
+    // 3: the PXI and Volx drivers, and the chassis-bus user map of the VOLXA2 driver.
+    nullptr,
+    // 4: the Volx module drivers, with the relay-count and read-back registries among them.
+    row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>>,
+    // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the
+    // Tessel device driver.
+    row<nQVTESSEL100::tCarrierIdLockStep>,
+    // 6: the global analog-bus manager.
+    nullptr,
+    // 7: the routing topographies with their data locks.
+    nullptr,
+    // 8: the relay-information classes and the default relay information.
+    nullptr,
+    // 9: the channel-data classes, the static empty names and the default channel data.
+    nullptr,
+    // 10: the switch-state registry.
+    row<tRegistryStep<tSwitchState>>,
+    // 11: the settings, the command classes and the relay-state classes.
+    nullptr,
+    // 12: the report items that the error raisers attach.
+    row<tClasses<nQVTESK100::tSignedReportable, nQVTESK100::tUnsignedReportable, nQVTESK100::tTextReportable>>,
+    // 13: the carrier's records and the capability caches.
+    nullptr,
+    // 14: the serialisable vectors, then the carrier's card and carrier records.
+    row<tClasses<tCloneableExternalizableVector<nQVVEK100::tNString>,
+        tCloneableExternalizableVector<nQVVEK100::tWString>, tCloneableExternalizableVector<i8>,
+        tCloneableExternalizableVector<u8>, tCloneableExternalizableVector<i16>, tCloneableExternalizableVector<u16>,
+        tCloneableExternalizableVector<i32>, tCloneableExternalizableVector<u32>, tCloneableExternalizableVector<i64>,
+        tCloneableExternalizableVector<u64>>>,
 };
-constexpr u64 kRows = sizeof kInitializers / sizeof kInitializers[0];
-
-u64 gBuiltRows = 0;
 
 }  // namespace
 
-void initializeStaticObjects() noexcept
-{
-    for (; gBuiltRows < kRows; ++gBuiltRows) kInitializers[gBuiltRows].build();
-}
-
-void destroyStaticObjects() noexcept
-{
-    for (; gBuiltRows > 0; --gBuiltRows) kInitializers[gBuiltRows - 1].destroy();
-}
+std::span<const tStaticInitializer> staticInitializerTable() noexcept { return kStaticInitializers; }
 
 }  // namespace nQVKOR100
