@@ -287,6 +287,12 @@ void tPnpManager::waitIdle()
     queueChanged_.wait(lock, [&] { return queue_.empty() && !busy_; });
 }
 
+void tPnpManager::waitUntilQueued(u64 count)
+{
+    std::unique_lock lock(queueLock_);
+    queueChanged_.wait(lock, [&] { return queue_.size() >= count; });
+}
+
 void tPnpManager::waitUntilSent(tDeviceNode* node, u8 majorFunction, u8 minorFunction)
 {
     std::unique_lock lock(queueLock_);

@@ -93,6 +93,8 @@ public:
     void resume();
     // Blocks until the manager's thread has nothing left to do.
     void waitIdle();
+    // Blocks until at least `count` queries of relations wait for the manager's thread.
+    void waitUntilQueued(u64 count);
     // Blocks until an IRP of that function has been sent to the node's stack.
     void waitUntilSent(tDeviceNode* node, u8 majorFunction, u8 minorFunction);
     // The (major, minor) pairs sent to the node's stack, in order.
