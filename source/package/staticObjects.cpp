@@ -4,6 +4,10 @@
 #include "package/staticObjects.h"
 
 #include "carrier/utility/carrierIdLock.h"
+#include "connectionState/tRelayActionsForDirectConnection.h"
+#include "connectionState/tRelayNamesAndID.h"
+#include "connectionState/tRelayState.h"
+#include "connectionState/tSwitchChannels.h"
 #include "lib/utils/tCloneableExternalizableVector.h"
 #include "registry/registries.h"
 #include "status/tIntrinsicTypeReportable.h"
@@ -31,15 +35,20 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     nullptr,
     // 7: the routing topographies with their data locks.
     nullptr,
-    // 8: the relay-information classes and the default relay information.
-    nullptr,
-    // 9: the channel-data classes, the static empty names and the default channel data.
-    nullptr,
+    // 8: the relay directory, with the default relay information.
+    row<tClasses<tAnalogBusLines, tRelayInformation>, tStaticStep<gDefaultRelayInformation>,
+        tClasses<tRelayInformationMap>>,
+    // 9: the channel directory, with the default channel data, and the direct connections' empty list.
+    row<tClasses<tSwitchChannelData>, tStaticStep<gDefaultSwitchChannelData>,
+        tClasses<tSwitchChannelDataMap, tChannelNamesVector>, tStaticStep<gEmptyRelayActions>>,
     // 10: the switch-state registry.
     row<tRegistryStep<tSwitchState>>,
-    // 11: the settings, the command classes and the relay-state classes.
-    nullptr,
-    // 12: the report items that the error raisers attach.
+    // 11: the settings, the command classes, then the relay state, its banks and their relays, with the
+    // default relay data.
+    row<tClasses<tRelayState, tRegisterBasedRelayState, tTesselRelayState, tRelayBankState, tRelayBankStateMap,
+            tRelayStateData>,
+        tStaticStep<gDefaultRelayStateData>, tClasses<tRelayStateDataMap>>,
+    // 12: the report items that the error raisers attach (the null GUID they compare with is a constant).
     row<tClasses<nQVTESK100::tSignedReportable, nQVTESK100::tUnsignedReportable, nQVTESK100::tTextReportable>>,
     // 13: the carrier's records and the capability caches.
     nullptr,

@@ -19,6 +19,12 @@ template <class... T> struct tClasses {
     }
 };
 
+// Builds a static object in its storage, and destroys it.
+template <auto& object> struct tStaticStep {
+    static void build() noexcept { object.construct(); }
+    static void destroy() noexcept { object.destroy(); }
+};
+
 template <class... Steps> void destroyRow() noexcept
 {
     tExitFunction destroyers[] = {Steps::destroy...};
