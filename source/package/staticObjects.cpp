@@ -8,6 +8,7 @@
 #include "connectionState/tRelayNamesAndID.h"
 #include "connectionState/tRelayState.h"
 #include "connectionState/tSwitchChannels.h"
+#include "interfaces/iCommand.h"
 #include "lib/utils/tCloneableExternalizableVector.h"
 #include "registry/registries.h"
 #include "status/tIntrinsicTypeReportable.h"
@@ -45,7 +46,8 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     row<tRegistryStep<tSwitchState>>,
     // 11: the settings, the command classes, then the relay state, its banks and their relays, with the
     // default relay data.
-    row<tClasses<tRelayState, tRegisterBasedRelayState, tTesselRelayState, tRelayBankState, tRelayBankStateMap,
+    row<tClasses<iCommand>,
+        tClasses<tRelayState, tRegisterBasedRelayState, tTesselRelayState, tRelayBankState, tRelayBankStateMap,
             tRelayStateData>,
         tStaticStep<gDefaultRelayStateData>, tClasses<tRelayStateDataMap>>,
     // 12: the report items that the error raisers attach (the null GUID they compare with is a constant).

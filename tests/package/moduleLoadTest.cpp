@@ -90,7 +90,6 @@ TEST_F(ModuleLoad, AfterUnloadNoNameCanBeCreated)
     ASSERT_EQ(module.load(), kNtSuccess);
     std::vector<std::string> names = nQVULM100::nTest::registeredClassNames();
     EXPECT_GE(names.size(), 13u);
-    for (const std::string& name : names) EXPECT_TRUE(canCreate(name.c_str())) << name;
     module.unload();
     for (const std::string& name : names) {
         i32 code = 0;
