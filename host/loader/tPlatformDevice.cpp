@@ -13,9 +13,8 @@ tPlatformDevice::tPlatformDevice(tModuleLoader& module, tPnpManager& pnp, tRootB
 {
     physical_ = bus_.createDevice();
     referenceObject(physical_);
-    node_ = pnp_.addRootDevice(physical_, [&](tDeviceObject* pdo) {
-        return nQVVEK100::qvvekAddDevice(module.driver(), pdo, &device_);
-    });
+    node_ = pnp_.addRootDevice(
+        physical_, [&](tDeviceObject* pdo) { return nQVVEK100::qvvekAddDevice(module.driver(), pdo, &device_); });
 }
 
 tPlatformDevice::~tPlatformDevice()
@@ -50,8 +49,8 @@ tDeviceNode* tPlatformDevice::childNode(tDeviceObject* child) const
 {
     if (node_ == nullptr) return nullptr;
     const auto& children = node_->children();
-    auto found = std::find_if(children.begin(), children.end(),
-        [child](tDeviceNode* node) { return node->physicalDevice() == child; });
+    auto found = std::find_if(
+        children.begin(), children.end(), [child](tDeviceNode* node) { return node->physicalDevice() == child; });
     return found == children.end() ? nullptr : *found;
 }
 
@@ -73,8 +72,8 @@ tIoStatus sendDeviceControl(
     tEvent event;
     event.initialize(false);
     tIoStatus result{};
-    tIrp* irp = buildDeviceIoControlRequest(
-        controlCode, input, inputLength, output, outputLength, internal, &event, &result);
+    tIrp* irp =
+        buildDeviceIoControlRequest(controlCode, input, inputLength, output, outputLength, internal, &event, &result);
     if (irp == nullptr) return {kNtInsufficientResources, 0};
     tNtStatus status = callDriverAndWait(device, irp, event, result);
     return {status, result.information};

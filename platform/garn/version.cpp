@@ -2,8 +2,8 @@
 
 namespace nQVGARN230 {
 
-void compareVersion(nQVVEK100::tSSVersion highest, nQVVEK100::tSSVersion lowest, nQVTESK100::tStatus2& status,
-    const char*) noexcept
+void compareVersion(
+    nQVVEK100::tSSVersion highest, nQVVEK100::tSSVersion lowest, nQVTESK100::tStatus2& status, const char*) noexcept
 {
     if (status.isFatal()) return;
     i32 code = nQVVEK100::libraryCompareVersion(nQVVEK100::tLibrary::kGarn, highest, lowest);

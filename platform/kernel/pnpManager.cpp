@@ -122,8 +122,7 @@ void tPnpManager::enumerateLocked(tDeviceNode* node)
     }
     std::vector<tDeviceNode*> known = node->children_;
     for (tDeviceNode* child : known) {
-        if (std::find(reported.begin(), reported.end(), child->pdo_) == reported.end())
-            vanish(child);
+        if (std::find(reported.begin(), reported.end(), child->pdo_) == reported.end()) vanish(child);
     }
     for (tDeviceObject* pdo : reported) {
         auto same = [&](tDeviceNode* child) { return child->pdo_ == pdo; };

@@ -105,8 +105,8 @@ public:
 
 private:
     tDeviceNode* newNode(tDeviceObject* physicalDevice, tDeviceNode* parent);
-    tIoStatus send(tDeviceNode* node, u8 majorFunction, u8 minorFunction,
-        const std::function<void(tIrp*)>& prepare = {});
+    tIoStatus send(
+        tDeviceNode* node, u8 majorFunction, u8 minorFunction, const std::function<void(tIrp*)>& prepare = {});
     void enumerateLocked(tDeviceNode* node);
     void identify(tDeviceNode* node);
     void removeLocked(tDeviceNode* node, bool surprise);

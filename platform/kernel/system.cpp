@@ -78,7 +78,8 @@ tNtStatus formatWide(char16_t* buffer, u64 count, const char16_t* format, ...) n
         switch (*p) {
         case u'd': {
             i64 value = wide64 ? va_arg(args, i64) : va_arg(args, i32);
-            appendNumber(out, value < 0 ? 0 - static_cast<u64>(value) : static_cast<u64>(value), value < 0, 10, width, zero);
+            appendNumber(
+                out, value < 0 ? 0 - static_cast<u64>(value) : static_cast<u64>(value), value < 0, 10, width, zero);
             break;
         }
         case u'u': appendNumber(out, wide64 ? va_arg(args, u64) : va_arg(args, u32), false, 10, width, zero); break;

@@ -71,6 +71,9 @@ template <class T> struct tOwnedListEntry {
     T* owner;
 };
 
-template <class T> T* ownerOf(tListEntry* entry) noexcept { return reinterpret_cast<tOwnedListEntry<T>*>(entry)->owner; }
+template <class T> T* ownerOf(tListEntry* entry) noexcept
+{
+    return reinterpret_cast<tOwnedListEntry<T>*>(entry)->owner;
+}
 
 }  // namespace nKernel

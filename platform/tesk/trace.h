@@ -12,8 +12,8 @@
 namespace nQVTESK100 {
 
 bool evalCheck(const char* severity, const char* component, u32 version, u32 line, const char* file) noexcept;
-void notificationAction(
-    const char* severity, const char* component, u32 version, u32 line, const char* file, const char* checkText) noexcept;
+void notificationAction(const char* severity, const char* component, u32 version, u32 line, const char* file,
+    const char* checkText) noexcept;
 void continuationAction(const char* severity, const char* component, u32 version, u32 line, const char* file) noexcept;
 
 class tTrace {

@@ -41,10 +41,7 @@ tNtStatus complete(tIrp* irp, tNtStatus status)
     return status;
 }
 
-tNtStatus passDown(tDeviceObject* device, tIrp* irp)
-{
-    return callDriver(extensionOf(device)->lowerDevice(), irp);
-}
+tNtStatus passDown(tDeviceObject* device, tIrp* irp) { return callDriver(extensionOf(device)->lowerDevice(), irp); }
 
 }  // namespace
 

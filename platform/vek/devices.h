@@ -30,8 +30,8 @@ inline iDeviceExtension* extensionOf(nKernel::tDeviceObject* device) noexcept
 
 // Creates the platform's device of a module above the physical device object; it belongs to the
 // module's driver object.
-nKernel::tNtStatus qvvekAddDevice(nKernel::tDriverObject* driver, nKernel::tDeviceObject* physicalDevice,
-    nKernel::tDeviceObject** device) noexcept;
+nKernel::tNtStatus qvvekAddDevice(
+    nKernel::tDriverObject* driver, nKernel::tDeviceObject* physicalDevice, nKernel::tDeviceObject** device) noexcept;
 
 nKernel::tNtStatus qvvekDispatch(nKernel::tDeviceObject* device, nKernel::tIrp* irp) noexcept;
 nKernel::tNtStatus qvvekDispatchPnp(nKernel::tDeviceObject* device, nKernel::tIrp* irp) noexcept;

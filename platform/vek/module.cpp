@@ -89,8 +89,8 @@ void _vekLogEvent(
     std::string formatted = format(message, args);
     va_end(args);
     std::lock_guard guard(gLock);
-    logs().logged.push_back(std::string(source) + "|" + location + "|" + std::to_string(level) + "|" + text + "|" +
-        formatted);
+    logs().logged.push_back(
+        std::string(source) + "|" + location + "|" + std::to_string(level) + "|" + text + "|" + formatted);
 }
 
 void ssprintf(const char* message, ...) noexcept

@@ -49,8 +49,8 @@ constexpr tModuleRecord kModuleRecord = {7, kComponent,
     {0x3c, 0x9a, 0x51, 0x7e, 0xd2, 0x44, 0x4b, 0x1f, 0x8e, 0x06, 0xa7, 0x2b, 0xc5, 0x90, 0x13, 0x6d}, 0,
     kModuleFileName};
 
-tPackageDescriptor gDescriptor = {1, &kModuleRecord, {0, kRegistryPathBytes, gDescriptor.registryPathBuffer}, {}, 0, 0,
-    {0, 0}};
+tPackageDescriptor gDescriptor = {
+    1, &kModuleRecord, {0, kRegistryPathBytes, gDescriptor.registryPathBuffer}, {}, 0, 0, {0, 0}};
 
 nQVVEK100::tLibModuleInfo gModuleInfo = {&gDescriptor, nullptr, ssMain};
 

@@ -14,9 +14,9 @@ namespace {
 
 // The capability flags a child never has.
 constexpr u32 kClearedCapabilities = nCapability::kDeviceD1 | nCapability::kDeviceD2 | nCapability::kLockSupported |
-    nCapability::kEjectSupported | nCapability::kDockDevice | nCapability::kSilentInstall |
-    nCapability::kRawDeviceOk | nCapability::kWakeFromD0 | nCapability::kWakeFromD1 | nCapability::kWakeFromD2 |
-    nCapability::kWakeFromD3 | nCapability::kHardwareDisabled | nCapability::kNoDisplayInUi;
+    nCapability::kEjectSupported | nCapability::kDockDevice | nCapability::kSilentInstall | nCapability::kRawDeviceOk |
+    nCapability::kWakeFromD0 | nCapability::kWakeFromD1 | nCapability::kWakeFromD2 | nCapability::kWakeFromD3 |
+    nCapability::kHardwareDisabled | nCapability::kNoDisplayInUi;
 
 constexpr char16_t kLocationFormat[] = u"Slot %02d";
 constexpr u64 kLocationUnits = sizeof kLocationFormat / sizeof(char16_t) - 1;  // the format's own length: 9
@@ -41,8 +41,14 @@ tNtStatus complete(tIrp* irp, tNtStatus status) noexcept
 tPkgChildDevice::tPkgChildDevice(tPkgChildList* list, tDeviceObject* device, std::span<const tPkgText> hardwareIds,
     tPkgText description, u64 key, u32 unique, u32 busNumber, u32 slot, const tGuid& busType,
     iPkgChildIoCallback* callback, tStatus2& status) noexcept
-    : owner_(list), callback_(callback), device_(device), busNumber_(busNumber), key_(key),
-      unique_(static_cast<u8>(unique)), busType_(busType), slot_(slot)
+    : owner_(list),
+      callback_(callback),
+      device_(device),
+      busNumber_(busNumber),
+      key_(key),
+      unique_(static_cast<u8>(unique)),
+      busType_(busType),
+      slot_(slot)
 {
     link_.owner = this;
     mutex_.initialize();
@@ -88,8 +94,8 @@ void tPkgChildDevice::copyIdentity(
     hardwareIdsLength_ = static_cast<u32>(total);
     deviceIdLength_ = hardwareIds.front().length;
 
-    description_ = static_cast<char16_t*>(
-        allocatePool(wrapperPoolType(), u64{description.length} * sizeof(char16_t), kChildTag));
+    description_ =
+        static_cast<char16_t*>(allocatePool(wrapperPoolType(), u64{description.length} * sizeof(char16_t), kChildTag));
     if (description_ == nullptr && description.length != 0) {
         setOutOfMemory(status);
         return;
@@ -212,8 +218,8 @@ tNtStatus tPkgChildDevice::queryCapabilities(tDeviceCapabilities* capabilities) 
         return kNtUnsuccessful;
     capabilities->flags &= ~kClearedCapabilities;
     capabilities->flags |= nCapability::kRemovable | nCapability::kSurpriseRemovalOk;
-    capabilities->flags = unique_ != 0 ? capabilities->flags | nCapability::kUniqueId
-                                       : capabilities->flags & ~nCapability::kUniqueId;
+    capabilities->flags =
+        unique_ != 0 ? capabilities->flags | nCapability::kUniqueId : capabilities->flags & ~nCapability::kUniqueId;
     capabilities->address = slot_;
     capabilities->uiNumber = slot_;
     // An unlinked child has no parent stack to ask.

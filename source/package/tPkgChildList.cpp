@@ -36,7 +36,8 @@ void tPkgChildList::initializeRegistry() noexcept
 }
 
 tPkgChildList::tPkgChildList(tDeviceObject* parent) noexcept
-    : parent_(parent), physical_(nQVVEK100::extensionOf(parent)->physicalDevice()),
+    : parent_(parent),
+      physical_(nQVVEK100::extensionOf(parent)->physicalDevice()),
       lower_(nQVVEK100::extensionOf(parent)->lowerDevice())
 {
     link_.owner = this;
@@ -119,8 +120,8 @@ tDeviceObject* tPkgChildList::createChild(std::span<const tPkgText> hardwareIds,
         status.setBareCode(kStatusChildNotCreated);
         return nullptr;
     }
-    auto* child = new (device->extension())
-        tPkgChildDevice(this, device, hardwareIds, description, key, unique, busNumber_, slot, busType_, callback, status);
+    auto* child = new (device->extension()) tPkgChildDevice(
+        this, device, hardwareIds, description, key, unique, busNumber_, slot, busType_, callback, status);
     lock_.acquire();
     if (removing_ != 0) status.setBareCode(kStatusParentRemoving);
     // Another caller may have taken the key while the device was made.

@@ -41,8 +41,7 @@ tNtStatus parentPnp(tDeviceObject* device, tIrp* irp) noexcept
     tPkgChildList* list = tPkgChildList::find(device);
     switch (stack->minorFunction) {
     case kPnpStartDevice:
-        if (list == nullptr && tPkgChildList::create(device) == nullptr)
-            return complete(irp, kNtInsufficientResources);
+        if (list == nullptr && tPkgChildList::create(device) == nullptr) return complete(irp, kNtInsufficientResources);
         break;
     case kPnpRemoveDevice: {
         if (list == nullptr) break;

@@ -15,8 +15,8 @@ template <class T> void tRegistryStep<T>::build() noexcept { gRegistry<T>.constr
 template <class T> void tRegistryStep<T>::destroy() noexcept { gRegistry<T>.destroy(); }
 template <class T> bool tRegistryStep<T>::isBuilt() noexcept { return gRegistry<T>.isBuilt(); }
 
-#define QV_REGISTRY(T)                                                                                             \
-    template tPrimitivePool<T>& registryOf<T>() noexcept;                                                          \
+#define QV_REGISTRY(T)                                                                                                 \
+    template tPrimitivePool<T>& registryOf<T>() noexcept;                                                              \
     template struct tRegistryStep<T>;
 QV_REGISTRY(tModuleStatus)
 QV_REGISTRY(iImmediateModePrimitive)

@@ -22,7 +22,10 @@ void traceFailedCheck(const char* checkText, const char* file, u32 line, const c
     continuationAction(kSeverity, kComponent, kVersion, line, file);
     va_list args;
     va_start(args, format);
-    tTrace::getInstance(nullptr)->putPrefix(kComponent, kVersion, line, file, kTraceLevel, 0).vputf(format, args).endl();
+    tTrace::getInstance(nullptr)
+        ->putPrefix(kComponent, kVersion, line, file, kTraceLevel, 0)
+        .vputf(format, args)
+        .endl();
     va_end(args);
 }
 

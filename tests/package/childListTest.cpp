@@ -32,13 +32,15 @@ TEST_F(ChildList, RefusesAKeyThatAPresentChildHas)
     tree.createChild(1, 7, callback);
     tChildIdentity identity;
     nQVTESK100::tStatus2 status;
-    EXPECT_EQ(tree.list().createChild(identity.ids(), identity.description(), u32{7}, 0, 2, &callback, status), nullptr);
+    EXPECT_EQ(
+        tree.list().createChild(identity.ids(), identity.description(), u32{7}, 0, 2, &callback, status), nullptr);
     EXPECT_EQ(status.getCode(), -50303);
 
     // Once the child is off the bus the key is free again.
     tree.list().removeChild(1);
     status.clear();
-    EXPECT_NE(tree.list().createChild(identity.ids(), identity.description(), u64{7}, 0, 2, &callback, status), nullptr);
+    EXPECT_NE(
+        tree.list().createChild(identity.ids(), identity.description(), u64{7}, 0, 2, &callback, status), nullptr);
     EXPECT_EQ(status.getCode(), 0);
 }
 
@@ -213,7 +215,8 @@ TEST_F(ChildList, ASurpriseRemovedParentTakesNoNewChildren)
 
     tChildIdentity identity;
     nQVTESK100::tStatus2 status;
-    EXPECT_EQ(tree.list().createChild(identity.ids(), identity.description(), u64{2}, 0, 2, &callback, status), nullptr);
+    EXPECT_EQ(
+        tree.list().createChild(identity.ids(), identity.description(), u64{2}, 0, 2, &callback, status), nullptr);
     EXPECT_EQ(status.getCode(), -50300);
 }
 

@@ -31,7 +31,8 @@ TEST_F(IrpRouting, PassesThePlatformDevicesIrpsToThePlatform)
     for (tRoute route : {tRoute{kIrpCreate, 0, "dispatch"}, tRoute{kIrpClose, 0, "dispatch"},
              tRoute{kIrpCleanup, 0, "dispatch"}, tRoute{kIrpDeviceControl, 0, "dispatch"},
              tRoute{kIrpInternalDeviceControl, 0, "dispatch"}, tRoute{kIrpPower, kPowerQueryPower, "power"},
-             tRoute{kIrpSystemControl, 0, "systemControl", kNtNotSupported}, tRoute{kIrpPnp, kPnpQueryStopDevice, "pnp"}}) {
+             tRoute{kIrpSystemControl, 0, "systemControl", kNtNotSupported},
+             tRoute{kIrpPnp, kPnpQueryStopDevice, "pnp"}}) {
         nQVVEK100::nTest::clearDispatched();
         tIoStatus result = nQVHost::sendRequest(tree.parent.device(), route.major, route.minor);
         EXPECT_EQ(result.status, route.expected) << int(route.major);

@@ -109,7 +109,8 @@ TEST_F(ModuleLoad, TheExitListTakesTheLastBuiltFirstAndRunsOnce)
         // Runs before the registries, which were built earlier.
         EXPECT_TRUE(tRegistryStep<tSwitchState>::isBuilt());
         gExitOrder.push_back(2);
-    }), 0);
+    }),
+        0);
 
     // Another start counts a reference and builds nothing again; its stop takes only that back.
     pkgWDMWrapperCallSSMain(0);
@@ -174,13 +175,15 @@ TEST_F(ModuleLoad, TheWrappersPoolFollowsTheSystemVersion)
         bool fails;
         nKernel::tPoolType expected;
     };
-    for (tCase c : {tCase{6, 1, false, nKernel::tPoolType::kNonPaged}, tCase{6, 2, false, nKernel::tPoolType::kNonPagedNx},
-             tCase{7, 0, false, nKernel::tPoolType::kNonPagedNx}, tCase{10, 0, true, nKernel::tPoolType::kNonPaged}}) {
+    for (tCase c :
+        {tCase{6, 1, false, nKernel::tPoolType::kNonPaged}, tCase{6, 2, false, nKernel::tPoolType::kNonPagedNx},
+            tCase{7, 0, false, nKernel::tPoolType::kNonPagedNx}, tCase{10, 0, true, nKernel::tPoolType::kNonPaged}}) {
         nKernel::nTest::setSystemVersion(c.major, c.minor, c.fails);
         ASSERT_EQ(module.load(), kNtSuccess);
         {
             nQVTest::tDeviceTree tree;
-            EXPECT_EQ(nKernel::nTest::poolBlocks(nKernel::makeTag("vek "), c.expected), 1u) << c.major << "." << c.minor;
+            EXPECT_EQ(nKernel::nTest::poolBlocks(nKernel::makeTag("vek "), c.expected), 1u)
+                << c.major << "." << c.minor;
         }
         module.unload();
     }
@@ -203,8 +206,8 @@ TEST_F(ModuleLoad, AFailedDependencyCheckIsOnlyTraced)
         ASSERT_EQ(module.load(), kNtSuccess) << c.name;
         std::vector<std::string> lines = nQVTESK100::nTest::traceLines();
         ASSERT_EQ(lines.size(), 1u) << c.name;
-        EXPECT_NE(lines[0].find(std::string("version check against dependency '") + c.name +
-                      "' failed with status = -50252"),
+        EXPECT_NE(
+            lines[0].find(std::string("version check against dependency '") + c.name + "' failed with status = -50252"),
             std::string::npos)
             << lines[0];
         EXPECT_EQ(lines[0].rfind("[qvkork ", 0), 0u) << lines[0];

@@ -105,8 +105,8 @@ TEST(PrimitivePool, LendsAnEntryToOneBorrowerAtATime)
     tStatus2 status;
     EXPECT_EQ(pool.get(guidOf(1), &holder, status), primitive);
 
-    for (nQVFENRA100::iRuntimeFacade* other : {static_cast<nQVFENRA100::iRuntimeFacade*>(nullptr),
-             static_cast<nQVFENRA100::iRuntimeFacade*>(&holder)}) {
+    for (nQVFENRA100::iRuntimeFacade* other :
+        {static_cast<nQVFENRA100::iRuntimeFacade*>(nullptr), static_cast<nQVFENRA100::iRuntimeFacade*>(&holder)}) {
         tStatus2 refused;
         EXPECT_EQ(pool.get(guidOf(1), other, refused), nullptr);
         EXPECT_EQ(refused.getCode(), -200022);
@@ -198,8 +198,8 @@ TEST(PrimitivePool, ReportsAMissingOwnerWithItsGUID)
     tStatus2 status;
     EXPECT_EQ(pool.find(guidOf(2), status), pool.capacity());
     EXPECT_EQ(status.getCode(), -223106);
-    EXPECT_EQ(nQVULM100::brokerCast<nQVTESK100::tGUIDReportable>(&status.getDescription()->itemAt(0))->guid(),
-        guidOf(2));
+    EXPECT_EQ(
+        nQVULM100::brokerCast<nQVTESK100::tGUIDReportable>(&status.getDescription()->itemAt(0))->guid(), guidOf(2));
     EXPECT_EQ(pool.get(guidOf(1), nullptr, status), nullptr);  // the earlier error stays
     EXPECT_EQ(status.getCode(), -223106);
     EXPECT_EQ(pool.peek(guidOf(2)), nullptr);

@@ -103,8 +103,8 @@ struct tDeviceTree {
     tDeviceTree() { EXPECT_EQ(parent.start(), nKernel::kNtSuccess); }
 
     nQVKOR100::iPkgChildList& list() { return *parent.childList(); }
-    nKernel::tDeviceObject* createChild(u32 slot, u64 key, tRecordingCallback& callback,
-        const tChildIdentity& identity = tChildIdentity())
+    nKernel::tDeviceObject* createChild(
+        u32 slot, u64 key, tRecordingCallback& callback, const tChildIdentity& identity = tChildIdentity())
     {
         nQVTESK100::tStatus2 status;
         nKernel::tDeviceObject* child =
