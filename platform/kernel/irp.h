@@ -13,6 +13,7 @@
 #include "platform/qvTypes.h"
 
 #include <array>
+#include <bit>
 
 namespace nKernel {
 
@@ -69,7 +70,7 @@ struct tDeviceRelations {
 };
 constexpr u64 relationsSize(u32 count) noexcept
 {
-    return sizeof(tDeviceRelations) + (count == 0 ? 0 : (count - 1)) * sizeof(tDeviceObject*);
+    return sizeof(tDeviceRelations) + (count == 0 ? 0 : (count - 1)) * sizeof(void*);
 }
 
 using tGuid = std::array<u8, 16>;
@@ -123,8 +124,11 @@ static_assert(sizeof(tDeviceCapabilities) == 64);
 
 struct tIoStatus {
     tNtStatus status;
-    u64 information;
+    u64 information;  // a count, or the address of a pool block that the answer hands over
 };
+
+template <class T> T* informationBlock(u64 information) noexcept { return std::bit_cast<T*>(information); }
+inline u64 informationOf(const void* block) noexcept { return std::bit_cast<u64>(block); }
 
 struct tIoStackLocation {
     u8 majorFunction;

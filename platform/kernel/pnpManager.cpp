@@ -8,14 +8,14 @@ namespace {
 
 std::u16string textAt(u64 information)
 {
-    const auto* text = reinterpret_cast<const char16_t*>(information);
+    const auto* text = informationBlock<const char16_t>(information);
     return text == nullptr ? std::u16string() : std::u16string(text);
 }
 
 std::vector<std::u16string> multiTextAt(u64 information)
 {
     std::vector<std::u16string> texts;
-    const auto* text = reinterpret_cast<const char16_t*>(information);
+    const auto* text = informationBlock<const char16_t>(information);
     while (text != nullptr && *text != 0) {
         texts.emplace_back(text);
         text += texts.back().size() + 1;
@@ -23,7 +23,7 @@ std::vector<std::u16string> multiTextAt(u64 information)
     return texts;
 }
 
-void freeInformation(u64 information) { freePool(reinterpret_cast<void*>(information)); }
+void freeInformation(u64 information) { freePool(informationBlock<void>(information)); }
 
 }  // namespace
 
@@ -116,7 +116,7 @@ void tPnpManager::enumerateLocked(tDeviceNode* node)
         [](tIrp* irp) { irp->stack.parameters.queryRelations.type = tRelationType::kBus; });
     if (!ntSuccess(result.status)) return;
     std::vector<tDeviceObject*> reported;
-    if (auto* relations = reinterpret_cast<tDeviceRelations*>(result.information)) {
+    if (auto* relations = informationBlock<tDeviceRelations>(result.information)) {
         reported.assign(relations->objects, relations->objects + relations->count);
         freePool(relations);
     }
@@ -183,7 +183,7 @@ void tPnpManager::identify(tDeviceNode* node)
     result = send(node, kIrpPnp, kPnpQueryBusInformation);
     identity.busInformationStatus = result.status;
     if (ntSuccess(result.status) && result.information != 0)
-        identity.busInformation = *reinterpret_cast<const tPnpBusInformation*>(result.information);
+        identity.busInformation = *informationBlock<const tPnpBusInformation>(result.information);
     freeInformation(ntSuccess(result.status) ? result.information : 0);
 }
 

@@ -9,10 +9,11 @@
 
 #include "platform/kernel/device.h"
 #include "platform/kernel/irp.h"
+#include "platform/vek/memory.h"
 
 namespace nQVVEK100 {
 
-class iDeviceExtension {
+class iDeviceExtension : public tKernelObject {
 public:
     virtual ~iDeviceExtension() = default;
     // The device below this one in its stack.

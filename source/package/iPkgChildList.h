@@ -5,6 +5,7 @@
 #include "platform/kernel/device.h"
 #include "platform/kernel/irp.h"
 #include "platform/tesk/tStatus2.h"
+#include "platform/vek/memory.h"
 
 #include <span>
 
@@ -19,7 +20,7 @@ struct tPkgText {
 };
 
 // Serves a child's device controls; its creator owns it and keeps it while the child lives.
-class iPkgChildIoCallback {
+class iPkgChildIoCallback : public nQVVEK100::tKernelObject {
 public:
     virtual ~iPkgChildIoCallback() = default;
     // `bytesReturned` and `status` start at 0; a negative status fails the request.
@@ -27,7 +28,7 @@ public:
         u64& bytesReturned, i32& status) noexcept = 0;
 };
 
-class iPkgChildList {
+class iPkgChildList : public nQVVEK100::tKernelObject {
 public:
     virtual ~iPkgChildList() = default;
     // Creates a child below the parent and returns its device object; null with the reason in the

@@ -208,7 +208,7 @@ tNtStatus tPkgChildDevice::queryRelations(tIrp* irp) noexcept
     referenceObject(device_);
     relations->count = 1;
     relations->objects[0] = device_;
-    irp->ioStatus.information = reinterpret_cast<u64>(relations);
+    irp->ioStatus.information = informationOf(relations);
     return kNtSuccess;
 }
 
@@ -268,7 +268,7 @@ tNtStatus tPkgChildDevice::queryId(tIrp* irp) noexcept
     default: return irp->ioStatus.status;
     }
     if (answer == nullptr) return kNtInsufficientResources;
-    irp->ioStatus.information = reinterpret_cast<u64>(answer);
+    irp->ioStatus.information = informationOf(answer);
     return kNtSuccess;
 }
 
@@ -289,7 +289,7 @@ tNtStatus tPkgChildDevice::queryText(tIrp* irp) noexcept
         break;
     default: return irp->ioStatus.status;
     }
-    irp->ioStatus.information = reinterpret_cast<u64>(answer);
+    irp->ioStatus.information = informationOf(answer);
     return kNtSuccess;
 }
 
@@ -299,7 +299,7 @@ tNtStatus tPkgChildDevice::queryBusInformation(tIrp* irp) noexcept
         static_cast<tPnpBusInformation*>(allocatePool(tPoolType::kPaged, sizeof(tPnpBusInformation), kChildTag));
     if (bus == nullptr) return kNtInsufficientResources;
     *bus = tPnpBusInformation{busType_, kPnpBus, busNumber_};
-    irp->ioStatus.information = reinterpret_cast<u64>(bus);
+    irp->ioStatus.information = informationOf(bus);
     return kNtSuccess;
 }
 

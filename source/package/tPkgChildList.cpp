@@ -185,7 +185,7 @@ void tPkgChildList::setBusInfo(const tGuid& busType, u32 busNumber) noexcept
 
 tNtStatus tPkgChildList::buildRelations(tIrp* irp) noexcept
 {
-    auto* carried = reinterpret_cast<tDeviceRelations*>(irp->ioStatus.information);
+    auto* carried = informationBlock<tDeviceRelations>(irp->ioStatus.information);
     tListEntry unknown;
     initializeListHead(&unknown);
     {
@@ -216,7 +216,7 @@ tNtStatus tPkgChildList::buildRelations(tIrp* irp) noexcept
             if (!child->reported_) insertTailList(&unknown, &child->link_.entry);
         }
         freePool(carried);
-        irp->ioStatus.information = reinterpret_cast<u64>(relations);
+        irp->ioStatus.information = informationOf(relations);
         irp->ioStatus.status = kNtSuccess;
     }
     destroyAll(unknown);

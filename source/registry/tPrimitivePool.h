@@ -102,7 +102,7 @@ private:
     tGUID owner_;
 };
 
-template <class T> class tPrimitivePool {
+template <class T> class tPrimitivePool : public nQVVEK100::tKernelObject {
 public:
     using tEntry = tPrimitivePoolEntry<T>;
 

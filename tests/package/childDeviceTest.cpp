@@ -212,7 +212,7 @@ TEST_F(ChildDevice, NamesItselfAsTheTargetOfItsRelations)
     };
     tIoStatus target = relationsOf(tRelationType::kTargetDevice);
     ASSERT_EQ(target.status, kNtSuccess);
-    auto* relations = reinterpret_cast<tDeviceRelations*>(target.information);
+    auto* relations = informationBlock<tDeviceRelations>(target.information);
     ASSERT_EQ(relations->count, 1u);
     EXPECT_EQ(relations->objects[0], child);
     dereferenceObject(relations->objects[0]);

@@ -63,7 +63,7 @@ struct tCarried {
         tIrp* irp = buildSynchronousRequest(kIrpPnp, &event, &result);
         irp->stack.minorFunction = kPnpQueryDeviceRelations;
         irp->stack.parameters.queryRelations.type = tRelationType::kBus;
-        irp->ioStatus = {kNtSuccess, reinterpret_cast<u64>(block)};
+        irp->ioStatus = {kNtSuccess, informationOf(block)};
         tNtStatus status = callDriverAndWait(parent, irp, event, result);
         return {status, result.information};
     }
@@ -80,7 +80,7 @@ TEST_F(ChildList, LeavesCarriedRelationsAloneWithoutChildren)
     tCarried carried;
     tIoStatus result = carried.query(tree.parent.device());
     EXPECT_EQ(result.status, kNtSuccess);
-    EXPECT_EQ(result.information, reinterpret_cast<u64>(carried.block));
+    EXPECT_EQ(result.information, informationOf(carried.block));
     freePool(carried.block);
 }
 
@@ -91,7 +91,7 @@ TEST_F(ChildList, AddsItsPresentChildrenToCarriedRelations)
     tCarried carried;
     tIoStatus result = carried.query(tree.parent.device());
     ASSERT_EQ(result.status, kNtSuccess);
-    auto* relations = reinterpret_cast<tDeviceRelations*>(result.information);
+    auto* relations = informationBlock<tDeviceRelations>(result.information);
     ASSERT_EQ(relations->count, 3u);
     EXPECT_EQ(relations->objects[0], nullptr);
     EXPECT_EQ(relations->objects[1], first);
