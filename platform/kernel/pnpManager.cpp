@@ -190,25 +190,24 @@ void tPnpManager::identify(tDeviceNode* node)
 void tPnpManager::remove(tDeviceNode* node)
 {
     std::lock_guard engine(engine_);
-    removeLocked(node, false);
+    removeTree(node, true);
+    // A device whose bus still reports it stays known, removed, until the bus lets it go.
+    if (node->parent_ == nullptr) forget(node);
 }
 
 void tPnpManager::surpriseRemove(tDeviceNode* node)
 {
     std::lock_guard engine(engine_);
-    removeLocked(node, true);
-}
-
-void tPnpManager::removeLocked(tDeviceNode* node, bool surprise)
-{
-    if (surprise) surpriseRemoveTree(node);
-    removeTree(node, !surprise);
+    surpriseRemoveTree(node);
+    removeTree(node, false);
+    if (node->parent_ == nullptr) forget(node);
 }
 
 void tPnpManager::vanish(tDeviceNode* node)
 {
     if (node->state_ == tDeviceNode::tState::kStarted) surpriseRemoveTree(node);
     removeTree(node, false);
+    forget(node);
 }
 
 void tPnpManager::surpriseRemoveTree(tDeviceNode* node)
@@ -219,13 +218,17 @@ void tPnpManager::surpriseRemoveTree(tDeviceNode* node)
     node->state_ = tDeviceNode::tState::kSurpriseRemoved;
 }
 
+// The children go first, and with their bus they are gone for good; a device removed before gets
+// its remove once more.
 void tPnpManager::removeTree(tDeviceNode* node, bool orderly)
 {
-    for (tDeviceNode* child : std::vector<tDeviceNode*>(node->children_)) removeTree(child, orderly);
-    if (orderly) send(node, kIrpPnp, kPnpQueryRemoveDevice);
+    for (tDeviceNode* child : std::vector<tDeviceNode*>(node->children_)) {
+        removeTree(child, orderly);
+        forget(child);
+    }
+    if (orderly && node->state_ != tDeviceNode::tState::kRemoved) send(node, kIrpPnp, kPnpQueryRemoveDevice);
     send(node, kIrpPnp, kPnpRemoveDevice);
     node->state_ = tDeviceNode::tState::kRemoved;
-    forget(node);
 }
 
 void tPnpManager::forget(tDeviceNode* node)

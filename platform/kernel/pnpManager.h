@@ -77,9 +77,10 @@ public:
     tDeviceNode* addRootDevice(tDeviceObject* physicalDevice, tAddDevice addDevice = {});
     // Start, then the first query of the bus relations.
     tNtStatus start(tDeviceNode* node);
-    // Query remove and remove, the children first; the node is gone afterwards.
+    // Query remove and remove, the children first. A root device is gone afterwards; another stays
+    // known, removed, while its bus reports it, and gets a last remove when the bus lets it go.
     void remove(tDeviceNode* node);
-    // Surprise removal of the node and its children, then their removal; the node is gone afterwards.
+    // Surprise removal of the node and its children, then their removal; as remove afterwards.
     void surpriseRemove(tDeviceNode* node);
     // Queries the bus relations now, on the caller's thread.
     void enumerate(tDeviceNode* node);
@@ -109,7 +110,6 @@ private:
         tDeviceNode* node, u8 majorFunction, u8 minorFunction, const std::function<void(tIrp*)>& prepare = {});
     void enumerateLocked(tDeviceNode* node);
     void identify(tDeviceNode* node);
-    void removeLocked(tDeviceNode* node, bool surprise);
     void surpriseRemoveTree(tDeviceNode* node);
     void removeTree(tDeviceNode* node, bool orderly);
     void vanish(tDeviceNode* node);

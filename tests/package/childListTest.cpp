@@ -220,4 +220,27 @@ TEST_F(ChildList, ASurpriseRemovedParentTakesNoNewChildren)
     EXPECT_EQ(status.getCode(), -50300);
 }
 
+TEST_F(ChildList, ASurpriseRemovedParentLeavesAKnownChildItsLastRemove)
+{
+    tDeviceObject* child = tree.createChild(1, 1, callback);
+    tree.enumerate();
+    // Removed while present: not started, and known to the system, which will send it one more remove.
+    tDeviceNode* node = tree.parent.childNode(child);
+    tree.pnp.remove(node);
+    EXPECT_EQ(node->state(), tDeviceNode::tState::kRemoved);
+    tree.parent.surpriseRemove();
+    EXPECT_EQ(nTest::liveDeviceObjects(), devicesBefore + 1);  // the physical device object
+}
+
+TEST_F(ChildList, DeletesAChildRemovedWhilePresentWhenItsBusLetsItGo)
+{
+    tDeviceObject* child = tree.createChild(1, 1, callback);
+    tree.enumerate();
+    tree.pnp.remove(tree.parent.childNode(child));
+    tree.list().removeChild(1);
+    tree.enumerate();
+    EXPECT_TRUE(tree.parent.node()->children().empty());
+    EXPECT_EQ(nTest::liveDeviceObjects(), devicesBefore + 2);
+}
+
 }  // namespace
