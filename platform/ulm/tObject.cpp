@@ -1,4 +1,5 @@
 #include "platform/ulm/tObject.h"
+#include "platform/ulm/brokerControl.h"
 
 #include <cstring>
 #include <map>
@@ -94,4 +95,15 @@ void destroyRegisteredInstance(tObject* object, i32& status) noexcept
     delete object;
 }
 
+namespace nTest {
+
+std::vector<std::string> registeredClassNames()
+{
+    std::lock_guard guard(registryLock());
+    std::vector<std::string> names;
+    for (const auto& [name, implementation] : registry()) names.push_back(name);
+    return names;
+}
+
+}  // namespace nTest
 }  // namespace nQVULM100

@@ -1,5 +1,9 @@
+// The static-initialiser table: the module's static state, built at load in this order and taken
+// down at unload in exactly the reverse order. Each numbered row is one initialiser; a row whose
+// classes do not exist yet is empty (null).
 #include "package/staticObjects.h"
 
+#include "carrier/utility/carrierIdLock.h"
 #include "command/commandSeeds.h"
 #include "command/tCA1Command.h"
 #include "command/tCA2CommandLatchingMicrowave.h"
@@ -14,7 +18,7 @@
 #include "connectionState/tSwitchChannels.h"
 #include "interfaces/iCommand.h"
 #include "lib/utils/tCloneableExternalizableVector.h"
-#include "platform/ulm/tObject.h"
+#include "registry/registries.h"
 #include "status/tIntrinsicTypeReportable.h"
 
 #include <utility>
@@ -22,77 +26,63 @@
 namespace nQVKOR100 {
 namespace {
 
-using nQVULM100::tRegistration;
-
-// One row of the table: what it builds and how it is taken down.
-struct tInitializer {
-    void (*build)() noexcept;
-    void (*destroy)() noexcept;
+// The 47 command seeds, registered in the order of their table.
+template <class Rows> struct tSeedClassesOf;
+template <u64... Row> struct tSeedClassesOf<std::index_sequence<Row...>> {
+    using type = tClasses<nCA2CommandSeeds::tCommandSeed<Row>...>;
 };
-
-// Registers the classes of a row in order and withdraws them in reverse order.
-template <class... T> constexpr tInitializer classes() noexcept
-{
-    return {[]() noexcept { (tRegistration<T>::registerClass(), ...); },
-        []() noexcept {
-            void (*const withdraw[])() noexcept = {tRegistration<T>::unregisterClass...};
-            for (u64 i = sizeof...(T); i-- > 0;) withdraw[i]();
-        }};
-}
-
-// Builds a static object in its storage and destroys it.
-template <auto& object> constexpr tInitializer staticObject() noexcept
-{
-    return {[]() noexcept { object.construct(); }, []() noexcept { object.destroy(); }};
-}
-
-// Registers the command seeds in the order of their table.
-template <u64... Row> constexpr tInitializer seedClasses(std::index_sequence<Row...>) noexcept
-{
-    return classes<nCA2CommandSeeds::tCommandSeed<Row>...>();
-}
+using tSeedClasses = tSeedClassesOf<std::make_index_sequence<nCA2CommandSeeds::kSeedCount>>::type;
 
 using namespace nQVMERROW000;
 
-constexpr tInitializer kInitializers[] = {
-    classes<nQVTESK100::tSignedReportable, nQVTESK100::tUnsignedReportable, nQVTESK100::tTextReportable>(),
-    // The relay directory, then the channel directory and the direct connections.
-    classes<tAnalogBusLines, tRelayInformation>(),
-    staticObject<gDefaultRelayInformation>(),
-    classes<tRelayInformationMap>(),
-    classes<tSwitchChannelData>(),
-    staticObject<gDefaultSwitchChannelData>(),
-    classes<tSwitchChannelDataMap, tChannelNamesVector>(),
-    staticObject<gEmptyRelayActions>(),
-    // The command classes, the seeds in the order of their table.
-    classes<iCommand, tCA1Command, tCA2Command, tXX52Command, tXX53Command, tCA3Command, tPXIA1Command>(),
-    seedClasses(std::make_index_sequence<nCA2CommandSeeds::kSeedCount>()),
-    classes<tVOLXA2Command, tK2XCommand, tK23Command>(),
-    // The relay state, its banks and their relays.
-    classes<tRelayState, tRegisterBasedRelayState, tTesselRelayState, tRelayBankState, tRelayBankStateMap,
-        tRelayStateData>(),
-    staticObject<gDefaultRelayStateData>(),
-    classes<tRelayStateDataMap>(),
-    classes<tVOLXA1K51Command, tVOLXA1K52Command, tVOLXA1K53Command, tCA2K54Command, tCA2M42Command>(),
-    classes<tCloneableExternalizableVector<nQVVEK100::tNString>, tCloneableExternalizableVector<nQVVEK100::tWString>,
-        tCloneableExternalizableVector<i8>, tCloneableExternalizableVector<u8>, tCloneableExternalizableVector<i16>,
-        tCloneableExternalizableVector<u16>, tCloneableExternalizableVector<i32>, tCloneableExternalizableVector<u32>,
-        tCloneableExternalizableVector<i64>, tCloneableExternalizableVector<u64>>(),
+constexpr tStaticInitializer kStaticInitializers[] = {
+    countModuleReference,
+    // 1: the registries of the supervisors' and the driver's primitives.
+    row<tRegistryStep<iFIFOPrimitive>, tRegistryStep<iTimingPrimitive>, tRegistryStep<iImmediateModePrimitive>,
+        tRegistryStep<tModuleStatus>>,
+    // 2: the supervisors, with the global scan lock after the FIFO supervisor.
+    nullptr,
+    // 3: the PXI and Volx drivers, and the chassis-bus user map of the VOLXA2 driver.
+    nullptr,
+    // 4: the Volx module drivers, with the relay-count and read-back registries among them.
+    row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>>,
+    // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the
+    // Tessel device driver.
+    row<nQVTESSEL100::tCarrierIdLockStep>,
+    // 6: the global analog-bus manager.
+    nullptr,
+    // 7: the routing topographies with their data locks.
+    nullptr,
+    // 8: the relay directory, with the default relay information.
+    row<tClasses<tAnalogBusLines, tRelayInformation>, tStaticStep<gDefaultRelayInformation>,
+        tClasses<tRelayInformationMap>>,
+    // 9: the channel directory, with the default channel data, and the direct connections' empty list.
+    row<tClasses<tSwitchChannelData>, tStaticStep<gDefaultSwitchChannelData>,
+        tClasses<tSwitchChannelDataMap, tChannelNamesVector>, tStaticStep<gEmptyRelayActions>>,
+    // 10: the switch-state registry.
+    row<tRegistryStep<tSwitchState>>,
+    // 11: the settings, the command classes, then the relay state, its banks and their relays, with the
+    // default relay data.
+    row<tClasses<iCommand, tCA1Command, tCA2Command, tXX52Command, tXX53Command, tCA3Command, tPXIA1Command>,
+        tSeedClasses, tClasses<tVOLXA2Command, tK2XCommand, tK23Command>,
+        tClasses<tRelayState, tRegisterBasedRelayState, tTesselRelayState, tRelayBankState, tRelayBankStateMap,
+            tRelayStateData>,
+        tStaticStep<gDefaultRelayStateData>, tClasses<tRelayStateDataMap>,
+        tClasses<tVOLXA1K51Command, tVOLXA1K52Command, tVOLXA1K53Command, tCA2K54Command, tCA2M42Command>>,
+    // 12: the report items that the error raisers attach (the null GUID they compare with is a constant).
+    row<tClasses<nQVTESK100::tSignedReportable, nQVTESK100::tUnsignedReportable, nQVTESK100::tTextReportable>>,
+    // 13: the carrier's records and the capability caches.
+    nullptr,
+    // 14: the serialisable vectors, then the carrier's card and carrier records.
+    row<tClasses<tCloneableExternalizableVector<nQVVEK100::tNString>,
+        tCloneableExternalizableVector<nQVVEK100::tWString>, tCloneableExternalizableVector<i8>,
+        tCloneableExternalizableVector<u8>, tCloneableExternalizableVector<i16>, tCloneableExternalizableVector<u16>,
+        tCloneableExternalizableVector<i32>, tCloneableExternalizableVector<u32>, tCloneableExternalizableVector<i64>,
+        tCloneableExternalizableVector<u64>>>,
 };
-constexpr u64 kRows = sizeof kInitializers / sizeof kInitializers[0];
-
-u64 gBuiltRows = 0;
 
 }  // namespace
 
-void initializeStaticObjects() noexcept
-{
-    for (; gBuiltRows < kRows; ++gBuiltRows) kInitializers[gBuiltRows].build();
-}
-
-void destroyStaticObjects() noexcept
-{
-    for (; gBuiltRows > 0; --gBuiltRows) kInitializers[gBuiltRows - 1].destroy();
-}
+std::span<const tStaticInitializer> staticInitializerTable() noexcept { return kStaticInitializers; }
 
 }  // namespace nQVKOR100

@@ -1,16 +1,26 @@
-// Every test runs with the module's static state built, as after DllInitialize.
-#include "package/staticObjects.h"
+// Every test runs with the module loaded, as after DllInitialize and the module main's start.
+#include "tests/support/module.h"
 
 #include <gtest/gtest.h>
 
+namespace nQVTest {
+
+nQVHost::tModuleLoader& testModule()
+{
+    static nQVHost::tModuleLoader loader;
+    return loader;
+}
+
+}  // namespace nQVTest
+
 namespace {
 
-class tStaticObjectsEnvironment : public ::testing::Environment {
+class tModuleEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { nQVKOR100::initializeStaticObjects(); }
-    void TearDown() override { nQVKOR100::destroyStaticObjects(); }
+    void SetUp() override { ASSERT_EQ(nQVTest::testModule().load(), 0); }
+    void TearDown() override { nQVTest::testModule().unload(); }
 };
 
-[[maybe_unused]] auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new tStaticObjectsEnvironment);
+[[maybe_unused]] auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new tModuleEnvironment);
 
 }  // namespace

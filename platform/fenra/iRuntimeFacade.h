@@ -1,0 +1,17 @@
+// The device framework's runtime facade: what a primitive supervisor is handed at initialize. The
+// driver's registries keep it as the token of the supervisor that borrowed an entry.
+#pragma once
+
+#include "platform/tesk/tStatus2.h"
+
+namespace nQVFENRA100 {
+
+class iRuntimeFacade {
+public:
+    virtual ~iRuntimeFacade() = default;
+    // The registry entry that the supervisor borrowed is being removed: the supervisor stops and gives
+    // back what it holds before this returns.
+    virtual void primitiveRemoved(nQVTESK100::tStatus2& status) noexcept = 0;
+};
+
+}  // namespace nQVFENRA100

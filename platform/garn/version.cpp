@@ -1,0 +1,13 @@
+#include "platform/garn/version.h"
+
+namespace nQVGARN230 {
+
+void compareVersion(
+    nQVVEK100::tSSVersion highest, nQVVEK100::tSSVersion lowest, nQVTESK100::tStatus2& status, const char*) noexcept
+{
+    if (status.isFatal()) return;
+    i32 code = nQVVEK100::libraryCompareVersion(nQVVEK100::tLibrary::kGarn, highest, lowest);
+    if (code != 0) status.setCode(code, "qvgarn2k", __FILE__, __LINE__);
+}
+
+}  // namespace nQVGARN230

@@ -1,0 +1,11 @@
+// Test controls of the kernel's dispatcher objects. Never included by the driver.
+#pragma once
+
+#include "platform/qvTypes.h"
+
+namespace nKernel::nTest {
+
+// Blocks until at least `count` threads wait in a remove lock for its holders to leave.
+void waitForRemoveLockWaiters(u32 count) noexcept;
+
+}  // namespace nKernel::nTest

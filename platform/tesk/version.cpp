@@ -1,0 +1,13 @@
+#include "platform/tesk/version.h"
+
+namespace nQVTESK100 {
+
+void compareVersion(
+    nQVVEK100::tSSVersion highest, nQVVEK100::tSSVersion lowest, nQVTESK100::tStatus2& status, const char*) noexcept
+{
+    if (status.isFatal()) return;
+    i32 code = nQVVEK100::libraryCompareVersion(nQVVEK100::tLibrary::kTesk, highest, lowest);
+    if (code != 0) status.setCode(code, "qvteskk", __FILE__, __LINE__);
+}
+
+}  // namespace nQVTESK100

@@ -1,0 +1,24 @@
+#include "carrier/utility/carrierIdLock.h"
+
+namespace nQVTESSEL100 {
+namespace {
+
+nQVVEK100::iSync* gCarrierIdLock = nullptr;
+
+}  // namespace
+
+nQVVEK100::iSync* carrierIdLock() noexcept { return gCarrierIdLock; }
+
+void tCarrierIdLockStep::build() noexcept
+{
+    nQVTESK100::tStatus2 own;
+    gCarrierIdLock = nQVVEK100::syncOpen(nQVVEK100::tSyncKind::kMutex, own);
+}
+
+void tCarrierIdLockStep::destroy() noexcept
+{
+    nQVVEK100::syncClose(gCarrierIdLock);
+    gCarrierIdLock = nullptr;
+}
+
+}  // namespace nQVTESSEL100
