@@ -44,6 +44,9 @@ public:
     virtual ~linear_hash_table() = default;
 
     tFound find(tNameView key) const noexcept;
+    // The same with a hash the caller computed; the matrix uses it for names whose table hash
+    // differs from that of an equal name.
+    tFound find(tNameView key, u32 hash) const noexcept;
     // Inserts after a find that did not find the key; returns the new entry's value (0).
     u32& insert(tNameView key, u32 bucket) noexcept;
     void split() noexcept;
@@ -66,9 +69,18 @@ public:
     void numberEntries(nQVTESK100::tStatus2& status) noexcept;
 
     i32 statusCode() const noexcept { return statusCode_; }
+    // True when a copy could not allocate all it copied.
+    bool failed() const noexcept;
+
+    u64 bucketCount() const noexcept { return buckets_.size(); }
+    u32 modulus() const noexcept { return modulus_; }
+    u32 tableLevel() const noexcept { return tableLevel_; }
+    u32 splitPointer() const noexcept { return splitPointer_; }
 
 private:
     u32 address(u32 hash) const noexcept;
+    tIterator firstFrom(u32 bucket) const noexcept;
+    void buildFrom(const nQVVEK100::tVector<const tName*>& keys, nQVTESK100::tStatus2& status, u32 line) noexcept;
 
     nQVVEK100::tVector<nQVVEK100::tVector<tEntry>> buckets_;
     nQVVEK100::tVector<u32> bucketLevels_;
@@ -76,6 +88,7 @@ private:
     u32 tableLevel_ = 0;
     u32 splitPointer_ = 0;
     i32 statusCode_ = 0;  // -50352 once a bucket or vector could not grow
+    u32 discarded_ = 0;  // what insert returns when the entry could not be stored
 };
 
 }  // namespace nQVKOR100

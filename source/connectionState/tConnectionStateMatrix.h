@@ -11,6 +11,8 @@
 #include "platform/fenra/iControlParameterBlock.h"
 #include "platform/tesk/tStatus2.h"
 
+#include <utility>
+
 namespace nQVKOR100 {
 
 class tSwitchChannels;
@@ -59,7 +61,9 @@ public:
 
     // MUX blocking during a search: the pair cannot be used as a hop while it is reserved. A
     // reservation and its release leave every byte as they found it, and reservations nest.
-    void reservePair(tNameView common, tNameView input) noexcept;
+    // reservePair is false when the reservation could not be recorded (nothing changed then);
+    // releasing a pair that is not reserved does nothing.
+    bool reservePair(tNameView common, tNameView input) noexcept;
     void releasePair(tNameView common, tNameView input) noexcept;
 
     // The index of a channel, or -1 when the table does not hold it.
@@ -73,13 +77,43 @@ public:
     void restoreSnapshot(
         const tPairBytes& bytes, const tPaths& paths, const tPathTexts& texts, nQVTESK100::tStatus2& status) noexcept;
     const tChannelNamesVector& getNames() const noexcept { return names_; }
+    const linear_hash_table& getNameTable() const noexcept { return nameTable_; }
+
+    // True when a copy could not allocate all it copied.
+    bool failed() const noexcept;
 
 private:
+    // A pair of channel indices, the smaller first, that a MUX step has blocked `count` times.
+    struct tReservation {
+        u32 low;
+        u32 high;
+        u32 count;
+    };
+
+    linear_hash_table::tFound findByFold(tNameView channel) const noexcept;
+    u8 pairByte(tNameView a, tNameView b) const noexcept;
+    void changePair(tNameView a, tNameView b, u8 set, u8 clear) noexcept;
+    void changeVisited(tNameView c, u8 set, u8 clear) noexcept;
+    u64 reservationSlot(std::pair<u64, u64> pair) const noexcept;
+    bool holdsReservation(u64 slot, std::pair<u64, u64> pair) const noexcept;
+    bool isReserved(u64 a, u64 b) const noexcept;
+    bool resizePairBytes(u64 n, nQVTESK100::tStatus2& status) noexcept;
+    void indexTable(nQVTESK100::tStatus2& status) noexcept;
+    void readPairBytes(nQVULM100::iObjectReader& reader, nQVTESK100::tStatus2& status) noexcept;
+    void readNameTable(nQVULM100::iObjectReader& reader, nQVTESK100::tStatus2& status) noexcept;
+    void readPaths(nQVULM100::iObjectReader& reader, nQVTESK100::tStatus2& status) noexcept;
+    void readPathTexts(nQVULM100::iObjectReader& reader, nQVTESK100::tStatus2& status) noexcept;
+    void checkIndices(nQVTESK100::tStatus2& status) const noexcept;
+
     linear_hash_table nameTable_;
-    tPairBytes pairBytes_;
+    tPairBytes pairBytes_;  // always square
     tPaths paths_;
     tPathTexts pathTexts_;
     tChannelNamesVector names_;
+    // Kept apart from the pair bytes, which the stream and the driver's snapshot carry.
+    nQVVEK100::tVector<tReservation> reservations_;  // sorted by (low, high)
+    // Table entries whose keys fold a unit to several (see findByFold).
+    nQVVEK100::tVector<linear_hash_table::tIterator> multiUnitKeys_;
 };
 
 }  // namespace nQVKOR100

@@ -97,6 +97,12 @@ public:
     bool empty() const noexcept { return count_ == 0; }
     u64 bucketCount() const noexcept { return buckets_.size(); }
     bool failed() const noexcept { return buckets_.failed() || entriesFailed_; }
+    // For an owner that has reported the failure.
+    void clearFailed() noexcept
+    {
+        buckets_.clearFailed();
+        entriesFailed_ = false;
+    }
 
     tIterator begin() const noexcept { return firstFrom(0); }
     tIterator end() const noexcept { return tIterator(this, buckets_.size(), nullptr); }

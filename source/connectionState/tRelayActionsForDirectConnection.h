@@ -8,6 +8,7 @@
 #pragma once
 
 #include "connectionState/tNameHashMap.h"
+#include "lib/utils/tStaticObject.h"
 #include "parser/tAction.h"
 #include "platform/fenra/iControlParameterBlock.h"
 #include "platform/tesk/tStatus2.h"
@@ -49,10 +50,19 @@ public:
     const tNameHashMap<tDirectConnectionRelayLists>& getMapRef() const noexcept { return map_; }
 
 private:
+    using tListField = tName tDirectConnectionRelayLists::*;
+
+    void setList(
+        tNameView a, tNameView b, tNameView list, tListField field, nQVTESK100::tStatus2& status, u32 line) noexcept;
+    // The pair's entry; -223100 for an empty name or a pair without one.
+    tDirectConnectionRelayLists* findPair(tNameView a, tNameView b, nQVTESK100::tStatus2& status) noexcept;
+
     tNameHashMap<tDirectConnectionRelayLists> map_;
 };
 
-// The shared empty list that the getters return on failure; built with the module's static state.
+// The shared empty list that the getters return on failure; built and taken down by the table of
+// static objects.
 const tRelayActions& emptyRelayActions() noexcept;
+extern tStaticObject<tRelayActions> gEmptyRelayActions;
 
 }  // namespace nQVKOR100

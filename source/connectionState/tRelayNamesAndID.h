@@ -3,6 +3,7 @@
 #pragma once
 
 #include "connectionState/tCloneableExternalizableHashMap.h"
+#include "lib/utils/tStaticObject.h"
 #include "platform/tesk/tStatus2.h"
 #include "platform/vek/tVector.h"
 
@@ -68,7 +69,9 @@ private:
     tRelayInformationMap map_;
 };
 
-// The shared default record that failed lookups return; built with the module's static state.
+// The shared default record that failed lookups return; built and taken down by the table of static
+// objects.
 const tRelayInformation& defaultRelayInformation() noexcept;
+extern tStaticObject<tRelayInformation> gDefaultRelayInformation;
 
 }  // namespace nQVKOR100

@@ -4,6 +4,7 @@
 
 #include "connectionState/tChannelNamesVector.h"
 #include "connectionState/tCloneableExternalizableHashMap.h"
+#include "lib/utils/tStaticObject.h"
 #include "platform/fenra/iControlParameterBlock.h"
 #include "platform/tesk/tStatus2.h"
 
@@ -85,7 +86,9 @@ private:
     tSwitchChannelDataMap map_;
 };
 
-// The shared default record that failed lookups return; built with the module's static state.
+// The shared default record that failed lookups return; built and taken down by the table of static
+// objects.
 const tSwitchChannelData& defaultSwitchChannelData() noexcept;
+extern tStaticObject<tSwitchChannelData> gDefaultSwitchChannelData;
 
 }  // namespace nQVKOR100

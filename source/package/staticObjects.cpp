@@ -1,5 +1,8 @@
 #include "package/staticObjects.h"
 
+#include "connectionState/tRelayActionsForDirectConnection.h"
+#include "connectionState/tRelayNamesAndID.h"
+#include "connectionState/tSwitchChannels.h"
 #include "lib/utils/tCloneableExternalizableVector.h"
 #include "platform/ulm/tObject.h"
 #include "status/tIntrinsicTypeReportable.h"
@@ -25,10 +28,24 @@ template <class... T> constexpr tInitializer classes() noexcept
         }};
 }
 
+// Builds a static object in its storage and destroys it.
+template <auto& object> constexpr tInitializer staticObject() noexcept
+{
+    return {[]() noexcept { object.construct(); }, []() noexcept { object.destroy(); }};
+}
+
 using namespace nQVMERROW000;
 
 constexpr tInitializer kInitializers[] = {
     classes<nQVTESK100::tSignedReportable, nQVTESK100::tUnsignedReportable, nQVTESK100::tTextReportable>(),
+    // The relay directory, then the channel directory and the direct connections.
+    classes<tAnalogBusLines, tRelayInformation>(),
+    staticObject<gDefaultRelayInformation>(),
+    classes<tRelayInformationMap>(),
+    classes<tSwitchChannelData>(),
+    staticObject<gDefaultSwitchChannelData>(),
+    classes<tSwitchChannelDataMap, tChannelNamesVector>(),
+    staticObject<gEmptyRelayActions>(),
     classes<tCloneableExternalizableVector<nQVVEK100::tNString>, tCloneableExternalizableVector<nQVVEK100::tWString>,
         tCloneableExternalizableVector<i8>, tCloneableExternalizableVector<u8>, tCloneableExternalizableVector<i16>,
         tCloneableExternalizableVector<u16>, tCloneableExternalizableVector<i32>, tCloneableExternalizableVector<u32>,

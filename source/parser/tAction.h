@@ -12,6 +12,7 @@
 #include "platform/fenra/iControlParameterBlock.h"
 #include "platform/tesk/tStatus2.h"
 #include "platform/ulm/tObjectStream.h"
+#include "platform/vek/memory.h"
 #include "platform/vek/tVector.h"
 
 namespace nQVKOR100 {
@@ -19,7 +20,8 @@ namespace nQVKOR100 {
 // An ordered list of channel names, first endpoint first; neighbours form hops.
 using tRoute = nQVVEK100::tVector<tName>;
 
-class tAction {
+// Kernel objects, so that their deleting destructors free through the kernel allocator.
+class tAction : public nQVVEK100::tKernelObject {
 public:
     enum tType : u32 {
         kNoAction = 0,  // a reset record
@@ -66,7 +68,7 @@ public:
     tRoute path;
 };
 
-class tRelayStateAction {
+class tRelayStateAction : public nQVVEK100::tKernelObject {
 public:
     static constexpr u32 kOpen = 10437;
     static constexpr u32 kClosed = 10438;

@@ -1,0 +1,116 @@
+#include "connectionState/tRelayNamesAndID.h"
+
+#include "lib/utils/streamLimits.h"
+#include "status/raisers.h"
+
+namespace nQVKOR100 {
+
+using nQVULM100::iCloneable;
+using nQVULM100::iObjectReader;
+using nQVULM100::iObjectWriter;
+using nQVULM100::setBrokerCode;
+
+tStaticObject<tRelayInformation> gDefaultRelayInformation;
+
+const tRelayInformation& defaultRelayInformation() noexcept { return gDefaultRelayInformation.get(); }
+
+// A copy of a broker record, or null; -50352 when the object or anything it holds could not be
+// allocated.
+template <class T> static iCloneable* cloneOf(const T& record, i32& status) noexcept
+{
+    if (status < 0) return nullptr;
+    T* copy = new T(record);
+    if (copy == nullptr || copy->failed()) setBrokerCode(status, kStatusOutOfMemory);
+    return copy;
+}
+
+tAnalogBusLines::tAnalogBusLines(const tAnalogBusLines& other) noexcept
+    : nQVULM100::tObject(other), tBrokerClass(other), lines_(other.lines_)
+{
+}
+
+tAnalogBusLines& tAnalogBusLines::operator=(const tAnalogBusLines& other) noexcept
+{
+    lines_ = other.lines_;
+    return *this;
+}
+
+iCloneable* tAnalogBusLines::clone(i32& status) const noexcept { return cloneOf(*this, status); }
+
+void tAnalogBusLines::writeExternal(iObjectWriter& writer, i32& status) const noexcept
+{
+    if (status < 0) return;
+    writer.writeU64(lines_.size(), status);
+    for (u64 i = 0; i < lines_.size() && status >= 0; ++i) writer.writeU32(lines_[i], status);
+}
+
+void tAnalogBusLines::readExternal(iObjectReader& reader, i32& status) noexcept
+{
+    if (status < 0) return;
+    u64 count = reader.readU64(status);
+    if (status < 0) return;
+    lines_.clear();
+    if (!lines_.reserve(backedCount(count, reader, sizeof(u32)))) {
+        lines_.clearFailed();
+        setBrokerCode(status, kStatusOutOfMemory);
+        return;
+    }
+    for (u64 i = 0; i < count; ++i) {
+        u32 line = reader.readU32(status);
+        if (status < 0) return;
+        if (!lines_.pushBack(line)) {
+            setBrokerCode(status, kStatusOutOfMemory);
+            return;
+        }
+    }
+}
+
+tRelayInformation::tRelayInformation(const tRelayInformation& other) noexcept
+    : nQVULM100::tObject(other),
+      tBrokerClass(other),
+      relayNumber(other.relayNumber),
+      lines(other.lines),
+      value(other.value)
+{
+}
+
+tRelayInformation& tRelayInformation::operator=(const tRelayInformation& other) noexcept
+{
+    relayNumber = other.relayNumber;
+    lines = other.lines;
+    value = other.value;
+    return *this;
+}
+
+iCloneable* tRelayInformation::clone(i32& status) const noexcept { return cloneOf(*this, status); }
+
+void tRelayInformation::writeExternal(iObjectWriter& writer, i32& status) const noexcept
+{
+    if (status < 0) return;
+    writer.writeU32(relayNumber, status);
+    lines.writeExternal(writer, status);
+    writer.writeI32(value, status);
+}
+
+void tRelayInformation::readExternal(iObjectReader& reader, i32& status) noexcept
+{
+    if (status < 0) return;
+    relayNumber = reader.readU32(status);
+    lines.readExternal(reader, status);
+    value = reader.readI32(status);
+}
+
+const tRelayInformation& tRelayNamesAndID::getRelayInformation(tNameView relay, tStatus2& status) const noexcept
+{
+    if (status.isFatal()) return defaultRelayInformation();
+    if (const tRelayInformation* found = map_.map().find(relay)) return *found;
+    raiseStatus200202(kNullGUID, relay, status);
+    return defaultRelayInformation();
+}
+
+u32 tRelayNamesAndID::getRelayNumber(tNameView relay, tStatus2& status) const noexcept
+{
+    return getRelayInformation(relay, status).relayNumber;
+}
+
+}  // namespace nQVKOR100
