@@ -225,11 +225,11 @@ template <class T> class tRegistration {
 public:
     static void registerClass() noexcept
     {
-        tCreateFunction create = createInstanceOf<T>;
-        tDestroyFunction destroy = destroyRegisteredInstance;
-        if constexpr (std::is_abstract_v<T>) {
-            create = createAbstractInstance;
-            destroy = destroyAbstractInstance;
+        tCreateFunction create = createAbstractInstance;
+        tDestroyFunction destroy = destroyAbstractInstance;
+        if constexpr (!std::is_abstract_v<T>) {
+            create = createInstanceOf<T>;
+            destroy = destroyRegisteredInstance;
         }
         T::___myClassImplementation = new (storage_) tClassImplementation(T::kClassName, create, destroy, T::classID());
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "connectionState/tNameHashMap.h"
+#include "lib/utils/cloneByCopy.h"
 #include "platform/ulm/tObject.h"
 #include "platform/ulm/tObjectStream.h"
 #include "status/codes.h"
@@ -29,6 +30,7 @@ public:
 
     tNameHashMap<V>& map() noexcept { return map_; }
     const tNameHashMap<V>& map() const noexcept { return map_; }
+    bool failed() const noexcept { return map_.failed(); }
 
     void writeExternal(nQVULM100::iObjectWriter& writer, i32& status) const noexcept override
     {
@@ -63,14 +65,7 @@ public:
 
     nQVULM100::iCloneable* clone(i32& status) const noexcept override
     {
-        if (status < 0) return nullptr;
-        auto* copy = new Self(static_cast<const Self&>(*this));
-        if (copy == nullptr) {
-            nQVULM100::setBrokerCode(status, kStatusOutOfMemory);
-            return nullptr;
-        }
-        if (copy->map_.failed()) nQVULM100::setBrokerCode(status, kStatusOutOfMemory);
-        return copy;
+        return cloneByCopy(static_cast<const Self&>(*this), status);
     }
 
 private:

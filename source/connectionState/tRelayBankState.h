@@ -3,6 +3,7 @@
 // exist is data: a relay exists when its bank is in the bank map and its index in that bank's map.
 #pragma once
 
+#include "lib/utils/tStaticObject.h"
 #include "platform/tesk/tStatus2.h"
 #include "platform/ulm/tObject.h"
 #include "platform/ulm/tObjectStream.h"
@@ -40,6 +41,9 @@ public:
     tRelayOrderedMap() noexcept = default;
     tRelayOrderedMap(const tRelayOrderedMap& other) noexcept;
     tRelayOrderedMap& operator=(const tRelayOrderedMap& other) noexcept;
+    // Moves allocate nothing, so an array of banks grows and shifts without copying any relay.
+    tRelayOrderedMap(tRelayOrderedMap&& other) noexcept;
+    tRelayOrderedMap& operator=(tRelayOrderedMap&& other) noexcept;
 
     nQVVEK100::tMap<u32, V>& map() noexcept { return map_; }
     const nQVVEK100::tMap<u32, V>& map() const noexcept { return map_; }
@@ -65,6 +69,8 @@ public:
     tRelayBankState() noexcept = default;
     tRelayBankState(const tRelayBankState& other) noexcept;
     tRelayBankState& operator=(const tRelayBankState& other) noexcept;
+    tRelayBankState(tRelayBankState&& other) noexcept;
+    tRelayBankState& operator=(tRelayBankState&& other) noexcept;
     bool failed() const noexcept { return relays.failed(); }
 
     // Bit i: relay index i (below 32) is closed / driven / present.
@@ -88,7 +94,9 @@ public:
     static constexpr const char* kClassName = "nQVKOR100::tRelayBankStateMap";
 };
 
-// The shared default data that failed lookups return; built with the module's static state.
+// The shared default data that failed lookups return, and its storage, which the module's static
+// initialisers build at load and destroy at unload.
 tRelayStateData& defaultRelayStateData() noexcept;
+extern tStaticObject<tRelayStateData> gDefaultRelayStateData;
 
 }  // namespace nQVKOR100

@@ -63,6 +63,9 @@ protected:
     tRelayState(const tRelayState& other) noexcept;
 
 private:
+    // A relay's closed flag went from 0 to non-zero (closing) or back: the open and closed counts move.
+    void countChange(bool closing) noexcept;
+
     tRelayBankStateMap banks_;
     u32 openCount_ = 0;
     u32 closedCount_ = 0;

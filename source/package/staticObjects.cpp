@@ -2,6 +2,7 @@
 
 #include "connectionState/tRelayActionsForDirectConnection.h"
 #include "connectionState/tRelayNamesAndID.h"
+#include "connectionState/tRelayState.h"
 #include "connectionState/tSwitchChannels.h"
 #include "lib/utils/tCloneableExternalizableVector.h"
 #include "platform/ulm/tObject.h"
@@ -46,6 +47,11 @@ constexpr tInitializer kInitializers[] = {
     staticObject<gDefaultSwitchChannelData>(),
     classes<tSwitchChannelDataMap, tChannelNamesVector>(),
     staticObject<gEmptyRelayActions>(),
+    // The relay state, its banks and their relays.
+    classes<tRelayState, tRegisterBasedRelayState, tTesselRelayState, tRelayBankState, tRelayBankStateMap,
+        tRelayStateData>(),
+    staticObject<gDefaultRelayStateData>(),
+    classes<tRelayStateDataMap>(),
     classes<tCloneableExternalizableVector<nQVVEK100::tNString>, tCloneableExternalizableVector<nQVVEK100::tWString>,
         tCloneableExternalizableVector<i8>, tCloneableExternalizableVector<u8>, tCloneableExternalizableVector<i16>,
         tCloneableExternalizableVector<u16>, tCloneableExternalizableVector<i32>, tCloneableExternalizableVector<u32>,

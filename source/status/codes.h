@@ -41,14 +41,25 @@ inline constexpr i32 kStatusSourceConflict = -200188;
 inline constexpr i32 kStatusEndpointRouting = -200189;  // an end of a connection is reserved for routing
 inline constexpr i32 kStatusPathNotEstablished = -200190;
 inline constexpr i32 kStatusTopologyMismatch = -200191;
+inline constexpr i32 kStatusFIFOLoadMode = -200192;  // VOLX A2 FIFO commands loaded in a mode other than 1
 inline constexpr i32 kStatusUnsupported = -200193;
+inline constexpr i32 kStatusModuleFault = -200194;  // module status bit 8 set on a live module
+inline constexpr i32 kStatusPropertyUnsupported = -200197;
+inline constexpr i32 kStatusResetBeforeScan = -200199;  // K54 and M42 scanning with relays closed
+inline constexpr i32 kStatusFIFOWordLimit = -200201;  // more command words than the FIFO holds
+inline constexpr i32 kStatusTriggerLineRouted = -200203;  // a trigger line is already routed otherwise
+inline constexpr i32 kStatusVOLXA2Routing = -200206;
 inline constexpr i32 kStatusChannelInUse = -200200;
 inline constexpr i32 kStatusRelayUnknown = -200202;
 inline constexpr i32 kStatusSharingNotCapable = -200355;
 inline constexpr i32 kStatusDriveLimitExceeded = -200671;
 inline constexpr i32 kStatusPreviousCommandFailed = -200674;
+inline constexpr i32 kStatusModuleRegisterCheck = -200818;
 inline constexpr i32 kStatusRoutingWithSharing = -201298;  // reserved for routing together with sharing
 inline constexpr i32 kStatusLineExclusive = -201352;  // an analog-bus line is held exclusively elsewhere
+inline constexpr i32 kStatusCardCheckOwner = -201355;  // the Tessel device driver's card check
+inline constexpr i32 kStatusCardCheckValues = -201416;
+inline constexpr i32 kStatusCardHeldByOther = -201422;
 inline constexpr i32 kStatusLineModeConflict = -201436;  // an analog-bus line is shared in another mode
 
 // Driver internals.
@@ -59,6 +70,7 @@ inline constexpr i32 kStatusNoEntry = -223106;  // no registry entry for the GUI
 inline constexpr i32 kStatusNotHeld = -223112;  // releasing what the entry does not hold
 inline constexpr i32 kStatusNotMUXCommon = -223113;
 inline constexpr i32 kStatusRegistryWithoutLock = -223118;
+inline constexpr i32 kStatusCA3StatusBits = -223145;  // exactly one of the CA3 status bits 14 and 15 set
 
 // Property ids carried by report items.
 inline constexpr i32 kPropertyDriverValue = 8923;

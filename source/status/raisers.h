@@ -101,6 +101,19 @@ inline void raiseStatus200674(const tGUID& g, tStatus2& s, QV_SITE) noexcept { r
 inline void raiseStatus201298(const tGUID& g, tNameView c, i32 set, i32 conflicting, tStatus2& s, QV_SITE) noexcept { raise(kStatusRoutingWithSharing, g, {textItem(nUsage::kChannel, c), propertyItem(nUsage::kProperty, set), propertyItem(nUsage::kConflictingProperty, conflicting)}, s, file, line); }
 inline void raiseStatus201352(const tGUID& g, tNameView c, std::span<const u32> lines, tStatus2& s, QV_SITE) noexcept { raise(kStatusLineExclusive, g, {textItem(nUsage::kChannel, c), linesItem(lines)}, s, file, line); }
 inline void raiseStatus201436(const tGUID& g, tNameView c, std::span<const u32> lines, tStatus2& s, QV_SITE) noexcept { raise(kStatusLineModeConflict, g, {textItem(nUsage::kChannel, c), linesItem(lines)}, s, file, line); }
+inline void raiseStatus200192(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusFIFOLoadMode, g, {}, s, file, line); }
+inline void raiseStatus200194(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusModuleFault, g, {}, s, file, line); }
+inline void raiseStatus200197(const tGUID& g, i32 property, tStatus2& s, QV_SITE) noexcept { raise(kStatusPropertyUnsupported, g, {propertyItem(nUsage::kProperty, property)}, s, file, line); }
+inline void raiseStatus200199(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusResetBeforeScan, g, {}, s, file, line); }
+inline void raiseStatus200201(const tGUID& g, u32 limit, tStatus2& s, QV_SITE) noexcept { raise(kStatusFIFOWordLimit, g, {valueItem(nUsage::kFIFOLimit, limit)}, s, file, line); }
+inline void raiseStatus200203(const tGUID& g, u32 inPlace, u32 asked, tStatus2& s, QV_SITE) noexcept { raise(kStatusTriggerLineRouted, g, {valueItem(nUsage::kRoutingInPlace, inPlace), valueItem(nUsage::kRoutingAsked, asked)}, s, file, line); }
+inline void raiseStatus200206(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusVOLXA2Routing, g, {}, s, file, line); }
+inline void raiseStatus200818(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusModuleRegisterCheck, g, {}, s, file, line); }
+inline void raiseStatus201355(const tGUID& g, const tGUID& other, u32 value, tStatus2& s, QV_SITE) noexcept { raise(kStatusCardCheckOwner, g, {guidItem(nUsage::kOtherOwner, other), valueItem(nUsage::kDeviceCheckD, value)}, s, file, line); }
+inline void raiseStatus201416(const tGUID& g, u32 a, u32 b, u32 c, tStatus2& s, QV_SITE) noexcept { raise(kStatusCardCheckValues, g, {valueItem(nUsage::kDeviceCheckC, a), valueItem(nUsage::kDeviceCheckB, b), valueItem(nUsage::kDeviceCheckA, c)}, s, file, line); }
+inline void raiseStatus201422(const tGUID& g, const tGUID& other, tStatus2& s, QV_SITE) noexcept { raise(kStatusCardHeldByOther, g, {guidItem(nUsage::kOtherOwner, other)}, s, file, line); }
+inline void raiseStatus223145WithValue(const tGUID& g, u32 value, tStatus2& s, QV_SITE) noexcept { raise(kStatusCA3StatusBits, g, {valueItem(nUsage::kRegisterValue, value)}, s, file, line); }
+inline void raiseStatus223145(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusCA3StatusBits, g, {}, s, file, line); }
 // clang-format on
 #undef QV_SITE
 

@@ -173,3 +173,22 @@ TEST(Reportables, CompareValuesInOrderAndCloneDeeply)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Raisers, LeaveOutANullSecondGUID)
+{
+    nQVTest::tLeakCheck leaks;
+    tStatus2 withOther;
+    raiseStatus201355(kDevice, kDevice, 9, withOther);
+    ASSERT_EQ(withOther.getDescription()->itemCount(), 3u);
+    EXPECT_EQ(withOther.getDescription()->usageAt(1), 402u);
+    EXPECT_EQ(withOther.getDescription()->usageAt(2), 407u);
+
+    tStatus2 withoutOther;
+    raiseStatus201422(kDevice, kNullGUID, withoutOther);
+    ASSERT_EQ(withoutOther.getDescription()->itemCount(), 1u);
+    EXPECT_EQ(withoutOther.getDescription()->usageAt(0), 1u);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // the channel-name lists are its instances.
 #pragma once
 
+#include "lib/utils/cloneByCopy.h"
 #include "lib/utils/streamLimits.h"
 #include "lib/utils/tCaseInsensitiveBasicString.h"
 #include "platform/ulm/tObject.h"
@@ -72,6 +73,7 @@ public:
 
     tElements& elements() noexcept { return elements_; }
     const tElements& elements() const noexcept { return elements_; }
+    bool failed() const noexcept { return elements_.failed(); }
 
     void writeExternal(nQVULM100::iObjectWriter& writer, i32& status) const noexcept override
     {
@@ -100,14 +102,7 @@ public:
 
     nQVULM100::iCloneable* clone(i32& status) const noexcept override
     {
-        if (status < 0) return nullptr;
-        auto* copy = new Self(static_cast<const Self&>(*this));
-        if (copy == nullptr) {
-            nQVULM100::setBrokerCode(status, kStatusOutOfMemory);
-            return nullptr;
-        }
-        if (copy->elements_.failed()) nQVULM100::setBrokerCode(status, kStatusOutOfMemory);
-        return copy;
+        return cloneByCopy(static_cast<const Self&>(*this), status);
     }
 
 private:

@@ -1,0 +1,186 @@
+#include "connectionState/tRelayBankState.h"
+
+#include "lib/utils/cloneByCopy.h"
+#include "status/tStatus.h"
+
+namespace nQVKOR100 {
+
+using nQVULM100::iCloneable;
+using nQVULM100::iObjectReader;
+using nQVULM100::iObjectWriter;
+using nQVULM100::setBrokerCode;
+
+namespace {
+
+// Bit i for each relay index i below 32 that `test` selects.
+template <class Test> u32 relayMask(const tRelayStateDataMap& relays, Test&& test) noexcept
+{
+    u32 mask = 0;
+    for (const auto& entry : relays.map())
+        if (entry.key < 32 && test(entry.value)) mask |= u32{1} << entry.key;
+    return mask;
+}
+
+}  // namespace
+
+tStaticObject<tRelayStateData> gDefaultRelayStateData;
+tRelayStateData& defaultRelayStateData() noexcept { return gDefaultRelayStateData.get(); }
+
+// --- tRelayStateData ---
+
+tRelayStateData::tRelayStateData(const tRelayStateData&) noexcept = default;
+tRelayStateData& tRelayStateData::operator=(const tRelayStateData&) noexcept = default;
+
+void tRelayStateData::close(u32 countUsage, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    if (countUsage != 0) {
+        if (mode != kCountedMode) return setError(status, kStatusInvalidArgument);
+        ++usageCount;
+    }
+    closed = 1;
+}
+
+void tRelayStateData::open(u32 countUsage, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    if (countUsage == 0) {
+        closed = 0;
+        return;
+    }
+    if (mode != kCountedMode) return setError(status, kStatusInvalidArgument);
+    // Only the open that takes back the last counted close opens the relay; with no counted close
+    // left, a relay closed without counting stays closed.
+    if (usageCount > 1) {
+        --usageCount;
+    } else if (usageCount == 1) {
+        usageCount = 0;
+        closed = 0;
+    }
+}
+
+iCloneable* tRelayStateData::clone(i32& status) const noexcept { return cloneByCopy(*this, status); }
+
+void tRelayStateData::writeExternal(iObjectWriter& writer, i32& status) const noexcept
+{
+    writer.writeU32(usageCount, status);
+    writer.writeU32(driven, status);
+    writer.writeU32(closed, status);
+    writer.writeI32(mode, status);
+}
+
+void tRelayStateData::readExternal(iObjectReader& reader, i32& status) noexcept
+{
+    if (status < 0) return;
+    usageCount = reader.readU32(status);
+    driven = reader.readU32(status);
+    closed = reader.readU32(status);
+    mode = reader.readI32(status);
+}
+
+// --- the two maps ---
+
+template <class Self, class V> tRelayOrderedMap<Self, V>::tRelayOrderedMap(const tRelayOrderedMap&) noexcept = default;
+template <class Self, class V>
+tRelayOrderedMap<Self, V>& tRelayOrderedMap<Self, V>::operator=(const tRelayOrderedMap&) noexcept = default;
+template <class Self, class V> tRelayOrderedMap<Self, V>::tRelayOrderedMap(tRelayOrderedMap&&) noexcept = default;
+template <class Self, class V>
+tRelayOrderedMap<Self, V>& tRelayOrderedMap<Self, V>::operator=(tRelayOrderedMap&&) noexcept = default;
+
+template <class Self, class V> iCloneable* tRelayOrderedMap<Self, V>::clone(i32& status) const noexcept
+{
+    return cloneByCopy(static_cast<const Self&>(*this), status);
+}
+
+template <class Self, class V>
+void tRelayOrderedMap<Self, V>::writeExternal(iObjectWriter& writer, i32& status) const noexcept
+{
+    if (status < 0) return;
+    writer.writeU64(map_.size(), status);
+    for (const auto& entry : map_) {
+        if (status < 0) return;
+        writer.writeU32(entry.key, status);
+        entry.value.writeExternal(writer, status);
+    }
+}
+
+// The count is not trusted: every element takes bytes, so reading ends at the end of the data, and
+// nothing is reserved for it. The first element of a key stays; later ones are dropped.
+template <class Self, class V> void tRelayOrderedMap<Self, V>::readExternal(iObjectReader& reader, i32& status) noexcept
+{
+    if (status < 0) return;
+    u64 count = reader.readU64(status);
+    if (status < 0) return;
+    map_.clear();
+    if (map_.failed()) return setBrokerCode(status, kStatusOutOfMemory);
+    V element;
+    for (u64 i = 0; i < count && status >= 0; ++i) {
+        u32 key = reader.readU32(status);
+        element.readExternal(reader, status);
+        if (status < 0) return;
+        if (map_.insert(key, element) == nullptr || map_.failed()) setBrokerCode(status, kStatusOutOfMemory);
+    }
+}
+
+template class tRelayOrderedMap<tRelayStateDataMap, tRelayStateData>;
+template class tRelayOrderedMap<tRelayBankStateMap, tRelayBankState>;
+
+// --- tRelayBankState ---
+
+tRelayBankState::tRelayBankState(const tRelayBankState&) noexcept = default;
+tRelayBankState& tRelayBankState::operator=(const tRelayBankState&) noexcept = default;
+tRelayBankState::tRelayBankState(tRelayBankState&&) noexcept = default;
+tRelayBankState& tRelayBankState::operator=(tRelayBankState&&) noexcept = default;
+
+// The masks take bit 0 of a flag, so a closed flag of 2 read from a stream leaves its bit clear.
+u32 tRelayBankState::getClosedRelays(tStatus2& status) const noexcept
+{
+    if (status.isFatal()) return 0;
+    return relayMask(relays, [](const tRelayStateData& data) { return (data.closed & 1) != 0; });
+}
+
+u32 tRelayBankState::getDrivenRelays(tStatus2& status) const noexcept
+{
+    if (status.isFatal()) return 0;
+    return relayMask(relays, [](const tRelayStateData& data) { return (data.driven & 1) != 0; });
+}
+
+u32 tRelayBankState::getPresentRelays(tStatus2& status) const noexcept
+{
+    if (status.isFatal()) return 0;
+    return relayMask(relays, [](const tRelayStateData&) { return true; });
+}
+
+tRelayStateData& tRelayBankState::getRelayStateData(u32 index, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return defaultRelayStateData();
+    tRelayStateData* data = relays.map().find(index);
+    if (data == nullptr) {
+        setError(status, kStatusInvalidArgument);
+        return defaultRelayStateData();
+    }
+    return *data;
+}
+
+const tRelayStateData& tRelayBankState::getRelayStateData(u32 index, tStatus2& status) const noexcept
+{
+    return const_cast<tRelayBankState*>(this)->getRelayStateData(index, status);
+}
+
+iCloneable* tRelayBankState::clone(i32& status) const noexcept { return cloneByCopy(*this, status); }
+
+void tRelayBankState::writeExternal(iObjectWriter& writer, i32& status) const noexcept
+{
+    if (status < 0) return;
+    writer.writeU32(bankValue, status);
+    relays.writeExternal(writer, status);
+}
+
+void tRelayBankState::readExternal(iObjectReader& reader, i32& status) noexcept
+{
+    if (status < 0) return;
+    bankValue = reader.readU32(status);
+    relays.readExternal(reader, status);
+}
+
+}  // namespace nQVKOR100
