@@ -4,6 +4,7 @@
 #include "connectionState/tRelayNamesAndID.h"
 #include "connectionState/tRelayState.h"
 #include "connectionState/tSwitchChannels.h"
+#include "interfaces/iCommand.h"
 #include "lib/utils/tCloneableExternalizableVector.h"
 #include "platform/ulm/tObject.h"
 #include "status/tIntrinsicTypeReportable.h"
@@ -56,6 +57,7 @@ constexpr tInitializer kInitializers[] = {
         tCloneableExternalizableVector<i8>, tCloneableExternalizableVector<u8>, tCloneableExternalizableVector<i16>,
         tCloneableExternalizableVector<u16>, tCloneableExternalizableVector<i32>, tCloneableExternalizableVector<u32>,
         tCloneableExternalizableVector<i64>, tCloneableExternalizableVector<u64>>(),
+    classes<iCommand>(),
 };
 constexpr u64 kRows = sizeof kInitializers / sizeof kInitializers[0];
 
