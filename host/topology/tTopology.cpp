@@ -277,8 +277,9 @@ void tTopology::mux(std::u16string_view common, std::vector<tText> inputs)
 
 tMatrixNames tTopology::matrix(const tMatrixLayout& layout)
 {
-    if (!layout.columnLines.empty() && layout.columnLines.size() != layout.columns)
-        throw std::invalid_argument("one analog-bus line for each column");
+    if ((!layout.rowLines.empty() && layout.rowLines.size() != layout.rows) ||
+        (!layout.columnLines.empty() && layout.columnLines.size() != layout.columns))
+        throw std::invalid_argument("one analog-bus line for each row or column");
     tMatrixNames names;
     for (u32 r = 0; r < layout.rows; ++r) names.rows.push_back(channel(numbered(layout.rowPrefix, r)).name());
     for (u32 c = 0; c < layout.columns; ++c) names.columns.push_back(channel(numbered(layout.columnPrefix, c)).name());
@@ -287,7 +288,10 @@ tMatrixNames tTopology::matrix(const tMatrixLayout& layout)
         std::vector<tText>& row = names.relays.emplace_back();
         for (u32 c = 0; c < layout.columns; ++c) {
             tRelay& crosspoint = relay(layout.relayPrefix + names.rows[r] + names.columns[c], number++);
-            if (!layout.columnLines.empty()) crosspoint.lines({layout.columnLines[c]});
+            std::vector<u32> lines;
+            if (!layout.rowLines.empty()) lines.push_back(layout.rowLines[r]);
+            if (!layout.columnLines.empty()) lines.push_back(layout.columnLines[c]);
+            crosspoint.lines(lines);
             connection(names.rows[r], names.columns[c]).relays(crosspoint.name());
             row.push_back(crosspoint.name());
         }

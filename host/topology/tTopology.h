@@ -115,7 +115,9 @@ struct tMatrixLayout {
     tText rowPrefix = u"r";
     tText columnPrefix = u"c";
     tText relayPrefix = u"k";  // relay of row r0 and column c1: kr0c1
-    // When given, the crosspoint relays of column j use analog-bus line columnLines[j].
+    // When given, the crosspoint relays of row i use analog-bus line rowLines[i], those of column j
+    // line columnLines[j] (the row's line first when both are given).
+    std::vector<u32> rowLines = {};
     std::vector<u32> columnLines = {};
 };
 

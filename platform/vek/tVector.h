@@ -70,6 +70,7 @@ public:
     {
         if (wanted <= capacity_) return true;
         if (wanted > kMaxElements) return fail();
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): T may be a pointer; its size is what is meant
         T* grown = static_cast<T*>(_memNewUsingKernel(wanted * sizeof(T)));
         if (grown == nullptr) return fail();
         for (u64 i = 0; i < size_; ++i) {
@@ -124,7 +125,7 @@ public:
     }
 
 private:
-    static constexpr u64 kMaxElements = (~u64{0} >> 1) / sizeof(T);
+    static constexpr u64 kMaxElements = (~u64{0} >> 1) / sizeof(T);  // NOLINT(bugprone-sizeof-expression)
 
     u64 nextCapacity() const noexcept { return capacity_ == 0 ? 4 : capacity_ * 2; }
     bool fail() noexcept

@@ -20,13 +20,6 @@ template <class T> bool roomForOne(tVector<T>& vector) noexcept
     return vector.reserve(vector.capacity() < 16 ? 16 : 2 * vector.capacity());
 }
 
-// A key to be built in, with its position in the input, which keeps the first of several names
-// equal under folding in front, whatever the sort does with them.
-struct tBuildKey {
-    const tName* key;
-    u64 order;
-};
-
 }  // namespace
 
 linear_hash_table::linear_hash_table() noexcept
@@ -145,19 +138,13 @@ void linear_hash_table::erase(tIterator first, tIterator last) noexcept
 
 bool linear_hash_table::failed() const noexcept { return buckets_.failed() || bucketLevels_.failed(); }
 
-void linear_hash_table::buildFrom(const tVector<const tName*>& keys, tStatus2& status, u32 line) noexcept
+void linear_hash_table::buildFrom(tVector<tBuildKey>& keys, tStatus2& status, u32 line) noexcept
 {
-    tVector<tBuildKey> sorted;
-    if (!sorted.reserve(keys.size())) {
-        setOutOfMemory(status);
-        return;
-    }
-    for (u64 i = 0; i < keys.size(); ++i) sorted.pushBack(tBuildKey{keys[i], i});
-    std::ranges::sort(sorted, [](const tBuildKey& a, const tBuildKey& b) {
+    std::ranges::sort(keys, [](const tBuildKey& a, const tBuildKey& b) {
         i32 order = nQVCALD100::caseInsensitiveCompare(a.key->str(), b.key->str());
         return order != 0 ? order < 0 : a.order < b.order;
     });
-    for (const tBuildKey& key : sorted) {
+    for (const tBuildKey& key : keys) {
         tFound found = find(key.key->str());
         if (found.found)
             buckets_[found.bucket][found.position].value = 0;
@@ -173,25 +160,25 @@ void linear_hash_table::buildFrom(const tVector<const tName*>& keys, tStatus2& s
 void linear_hash_table::build(const tVector<tName>& keys, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    tVector<const tName*> pointers;
-    if (!pointers.reserve(keys.size())) {
+    tVector<tBuildKey> sorted;
+    if (!sorted.reserve(keys.size())) {
         setOutOfMemory(status);
         return;
     }
-    for (const tName& key : keys) pointers.pushBack(&key);
-    buildFrom(pointers, status, __LINE__);
+    for (const tName& key : keys) sorted.pushBack({&key, sorted.size()});
+    buildFrom(sorted, status, __LINE__);
 }
 
 void linear_hash_table::build(const tSwitchChannelDataMap& channels, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    tVector<const tName*> pointers;
-    if (!pointers.reserve(channels.map().size())) {
+    tVector<tBuildKey> sorted;
+    if (!sorted.reserve(channels.map().size())) {
         setOutOfMemory(status);
         return;
     }
-    for (auto& entry : channels.map()) pointers.pushBack(&entry.name());
-    buildFrom(pointers, status, __LINE__);
+    for (auto& entry : channels.map()) sorted.pushBack({&entry.name(), sorted.size()});
+    buildFrom(sorted, status, __LINE__);
 }
 
 void linear_hash_table::numberEntries(tStatus2& status) noexcept

@@ -80,7 +80,13 @@ public:
 private:
     u32 address(u32 hash) const noexcept;
     tIterator firstFrom(u32 bucket) const noexcept;
-    void buildFrom(const nQVVEK100::tVector<const tName*>& keys, nQVTESK100::tStatus2& status, u32 line) noexcept;
+    // A key to be built in, with its position in the input, which keeps the first of several names
+    // equal under folding in front, whatever the sort does with them.
+    struct tBuildKey {
+        const tName* key;
+        u64 order;
+    };
+    void buildFrom(nQVVEK100::tVector<tBuildKey>& keys, nQVTESK100::tStatus2& status, u32 line) noexcept;
 
     nQVVEK100::tVector<nQVVEK100::tVector<tEntry>> buckets_;
     nQVVEK100::tVector<u32> bucketLevels_;

@@ -76,6 +76,8 @@ bool tDirectConnectionRelayLists::failed() const noexcept
         connectActions.failed() || disconnectActions.failed();
 }
 
+// No separator, so (ab, c) and (a, bc) share one entry: the keys in the configuration stream are
+// made this way, and reading takes them as they are.
 tName tRelayActionsForDirectConnection::makeChannelPairKey(tNameView a, tNameView b) noexcept
 {
     bool aFirst = nQVCALD100::caseInsensitiveCompare(a, b) < 0;

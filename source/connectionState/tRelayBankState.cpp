@@ -21,6 +21,17 @@ template <class Test> u32 relayMask(const tRelayStateDataMap& relays, Test&& tes
     return mask;
 }
 
+// The relay at `index`; the shared default, with -223100 set at the caller's site, when the bank
+// lacks it.
+const tRelayStateData& findRelayData(const tRelayStateDataMap& relays, u32 index, tStatus2& status,
+    const char* file = __builtin_FILE(), u32 line = __builtin_LINE()) noexcept
+{
+    if (status.isFatal()) return defaultRelayStateData();
+    if (const tRelayStateData* data = relays.map().find(index)) return *data;
+    setError(status, kStatusInvalidArgument, file, line);
+    return defaultRelayStateData();
+}
+
 }  // namespace
 
 tStaticObject<tRelayStateData> gDefaultRelayStateData;
@@ -35,6 +46,9 @@ void tRelayStateData::close(u32 countUsage, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
     if (countUsage != 0) {
+        // A relay outside counting and a mode the system does not know are refused at sites of
+        // their own.
+        if (mode == 0) return setError(status, kStatusInvalidArgument);
         if (mode != kCountedMode) return setError(status, kStatusInvalidArgument);
         ++usageCount;
     }
@@ -48,6 +62,7 @@ void tRelayStateData::open(u32 countUsage, tStatus2& status) noexcept
         closed = 0;
         return;
     }
+    if (mode == 0) return setError(status, kStatusInvalidArgument);
     if (mode != kCountedMode) return setError(status, kStatusInvalidArgument);
     // Only the open that takes back the last counted close opens the relay; with no counted close
     // left, a relay closed without counting stays closed.
@@ -153,18 +168,12 @@ u32 tRelayBankState::getPresentRelays(tStatus2& status) const noexcept
 
 tRelayStateData& tRelayBankState::getRelayStateData(u32 index, tStatus2& status) noexcept
 {
-    if (status.isFatal()) return defaultRelayStateData();
-    tRelayStateData* data = relays.map().find(index);
-    if (data == nullptr) {
-        setError(status, kStatusInvalidArgument);
-        return defaultRelayStateData();
-    }
-    return *data;
+    return const_cast<tRelayStateData&>(findRelayData(relays, index, status));
 }
 
 const tRelayStateData& tRelayBankState::getRelayStateData(u32 index, tStatus2& status) const noexcept
 {
-    return const_cast<tRelayBankState*>(this)->getRelayStateData(index, status);
+    return findRelayData(relays, index, status);
 }
 
 iCloneable* tRelayBankState::clone(i32& status) const noexcept { return cloneByCopy(*this, status); }

@@ -1,5 +1,6 @@
 #include "connectionState/tRelayNamesAndID.h"
 
+#include "lib/utils/cloneByCopy.h"
 #include "lib/utils/streamLimits.h"
 #include "status/raisers.h"
 
@@ -14,28 +15,10 @@ tStaticObject<tRelayInformation> gDefaultRelayInformation;
 
 const tRelayInformation& defaultRelayInformation() noexcept { return gDefaultRelayInformation.get(); }
 
-// A copy of a broker record, or null; -50352 when the object or anything it holds could not be
-// allocated.
-template <class T> static iCloneable* cloneOf(const T& record, i32& status) noexcept
-{
-    if (status < 0) return nullptr;
-    T* copy = new T(record);
-    if (copy == nullptr || copy->failed()) setBrokerCode(status, kStatusOutOfMemory);
-    return copy;
-}
+tAnalogBusLines::tAnalogBusLines(const tAnalogBusLines& other) noexcept = default;
+tAnalogBusLines& tAnalogBusLines::operator=(const tAnalogBusLines& other) noexcept = default;
 
-tAnalogBusLines::tAnalogBusLines(const tAnalogBusLines& other) noexcept
-    : nQVULM100::tObject(other), tBrokerClass(other), lines_(other.lines_)
-{
-}
-
-tAnalogBusLines& tAnalogBusLines::operator=(const tAnalogBusLines& other) noexcept
-{
-    lines_ = other.lines_;
-    return *this;
-}
-
-iCloneable* tAnalogBusLines::clone(i32& status) const noexcept { return cloneOf(*this, status); }
+iCloneable* tAnalogBusLines::clone(i32& status) const noexcept { return cloneByCopy(*this, status); }
 
 void tAnalogBusLines::writeExternal(iObjectWriter& writer, i32& status) const noexcept
 {
@@ -65,24 +48,10 @@ void tAnalogBusLines::readExternal(iObjectReader& reader, i32& status) noexcept
     }
 }
 
-tRelayInformation::tRelayInformation(const tRelayInformation& other) noexcept
-    : nQVULM100::tObject(other),
-      tBrokerClass(other),
-      relayNumber(other.relayNumber),
-      lines(other.lines),
-      value(other.value)
-{
-}
+tRelayInformation::tRelayInformation(const tRelayInformation& other) noexcept = default;
+tRelayInformation& tRelayInformation::operator=(const tRelayInformation& other) noexcept = default;
 
-tRelayInformation& tRelayInformation::operator=(const tRelayInformation& other) noexcept
-{
-    relayNumber = other.relayNumber;
-    lines = other.lines;
-    value = other.value;
-    return *this;
-}
-
-iCloneable* tRelayInformation::clone(i32& status) const noexcept { return cloneOf(*this, status); }
+iCloneable* tRelayInformation::clone(i32& status) const noexcept { return cloneByCopy(*this, status); }
 
 void tRelayInformation::writeExternal(iObjectWriter& writer, i32& status) const noexcept
 {

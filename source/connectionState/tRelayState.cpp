@@ -188,10 +188,12 @@ i32 tRelayState::getUsageCountOfRelay(tNameView relay, const tRelayNamesAndID& r
     return status.isFatal() ? -1 : static_cast<i32>(data.usageCount);
 }
 
+// A map assigned over keeps an earlier failed growth, so both take a fresh copy: a reset or snapshot
+// that ran out of memory once must not fail every later one.
 void tRelayState::copyBankStatesTo(tRelayBankStateMap& target, tStatus2& status) const noexcept
 {
     if (status.isFatal()) return;
-    target = banks_;
+    target = tRelayBankStateMap(banks_);
     failedToGrow(target, status);
 }
 
@@ -200,7 +202,7 @@ void tRelayState::assignBankStates(const tRelayBankStateMap& source, tStatus2& s
     if (status.isFatal()) return;
     openCount_ = 0;
     closedCount_ = 0;
-    banks_ = source;
+    if (&source != &banks_) banks_ = tRelayBankStateMap(source);
     if (failedToGrow(banks_, status)) return;
     for (auto& entry : banks_.map()) {
         forEachRelay(*this, entry.value, status, [&](u32, const tRelayStateData& data) {

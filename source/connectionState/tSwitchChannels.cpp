@@ -2,6 +2,7 @@
 
 #include "connectionState/tConnectionStateMatrix.h"
 #include "connectionState/tRelayNamesAndID.h"
+#include "lib/utils/cloneByCopy.h"
 #include "status/raisers.h"
 
 #include <utility>
@@ -19,30 +20,8 @@ tStaticObject<tSwitchChannelData> gDefaultSwitchChannelData;
 
 const tSwitchChannelData& defaultSwitchChannelData() noexcept { return gDefaultSwitchChannelData.get(); }
 
-tSwitchChannelData::tSwitchChannelData(const tSwitchChannelData& other) noexcept
-    : nQVULM100::tObject(other),
-      tBrokerClass(other),
-      usage(other.usage),
-      source(other.source),
-      routedFrom(other.routedFrom),
-      sharingCapable(other.sharingCapable),
-      analogBusSharing(other.analogBusSharing),
-      relayNames(other.relayNames),
-      furtherValue(other.furtherValue)
-{
-}
-
-tSwitchChannelData& tSwitchChannelData::operator=(const tSwitchChannelData& other) noexcept
-{
-    usage = other.usage;
-    source = other.source;
-    routedFrom = other.routedFrom;
-    sharingCapable = other.sharingCapable;
-    analogBusSharing = other.analogBusSharing;
-    relayNames = other.relayNames;
-    furtherValue = other.furtherValue;
-    return *this;
-}
+tSwitchChannelData::tSwitchChannelData(const tSwitchChannelData& other) noexcept = default;
+tSwitchChannelData& tSwitchChannelData::operator=(const tSwitchChannelData& other) noexcept = default;
 
 bool tSwitchChannelData::failed() const noexcept
 {
@@ -121,13 +100,7 @@ void tSwitchChannelData::getAnalogBusLines(
     }
 }
 
-iCloneable* tSwitchChannelData::clone(i32& status) const noexcept
-{
-    if (status < 0) return nullptr;
-    auto* copy = new tSwitchChannelData(*this);
-    if (copy == nullptr || copy->failed()) nQVULM100::setBrokerCode(status, kStatusOutOfMemory);
-    return copy;
-}
+iCloneable* tSwitchChannelData::clone(i32& status) const noexcept { return cloneByCopy(*this, status); }
 
 void tSwitchChannelData::writeExternal(iObjectWriter& writer, i32& status) const noexcept
 {

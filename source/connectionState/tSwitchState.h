@@ -87,6 +87,10 @@ public:
     iModuleStatus* getModuleStatus() const noexcept { return moduleStatus_; }
 
 private:
+    void driveHardware(tSwitchStateTransition transition, tSwitchStateTransitionOptimizationType optimization,
+        nQVTESK100::tStatus2& status) noexcept;
+    void checkChannelsAreIndexed(nQVTESK100::tStatus2& status) const noexcept;
+
     u32 hardwareStateValid_ = 0;
     tRelayNamesAndID relayNames_;
     tMUXList muxList_;

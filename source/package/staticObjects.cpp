@@ -48,6 +48,8 @@ constexpr tInitializer kInitializers[] = {
     staticObject<gDefaultSwitchChannelData>(),
     classes<tSwitchChannelDataMap, tChannelNamesVector>(),
     staticObject<gEmptyRelayActions>(),
+    // The command classes.
+    classes<iCommand>(),
     // The relay state, its banks and their relays.
     classes<tRelayState, tRegisterBasedRelayState, tTesselRelayState, tRelayBankState, tRelayBankStateMap,
         tRelayStateData>(),
@@ -57,7 +59,6 @@ constexpr tInitializer kInitializers[] = {
         tCloneableExternalizableVector<i8>, tCloneableExternalizableVector<u8>, tCloneableExternalizableVector<i16>,
         tCloneableExternalizableVector<u16>, tCloneableExternalizableVector<i32>, tCloneableExternalizableVector<u32>,
         tCloneableExternalizableVector<i64>, tCloneableExternalizableVector<u64>>(),
-    classes<iCommand>(),
 };
 constexpr u64 kRows = sizeof kInitializers / sizeof kInitializers[0];
 

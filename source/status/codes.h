@@ -72,6 +72,36 @@ inline constexpr i32 kStatusNotMUXCommon = -223113;
 inline constexpr i32 kStatusRegistryWithoutLock = -223118;
 inline constexpr i32 kStatusCA3StatusBits = -223145;  // exactly one of the CA3 status bits 14 and 15 set
 
+// Register maps, timers, flash access and the register library.
+inline constexpr i32 kStatusNoBus = kStatusNoDevice;  // a register map was given no bus
+inline constexpr i32 kStatusBadRegister = -50003;  // a register, field or address code the map lacks
+inline constexpr i32 kStatusValueTooWide = kStatusBadIdentifierText;  // a value wider than its field
+inline constexpr i32 kStatusNotNow = -50006;  // a stopwatch started twice; the platform may not wait now
+inline constexpr i32 kStatusNotReadable = -50009;
+inline constexpr i32 kStatusNotWritable = -50012;
+inline constexpr i32 kStatusTimeoutNotStarted = -50104;
+inline constexpr i32 kStatusClockWentBack = 50202;  // warning: a time base read below a start value
+inline constexpr i32 kStatusWaitNotConfigured = -223158;  // a field wait has no timer or no source
+inline constexpr i32 kStatusFlashTimeout = -233104;  // a flash command or access mode did not come
+inline constexpr i32 kStatusFlashManufacturer = -233105;  // the flash chip's manufacturer is not served
+inline constexpr i32 kStatusFlashDevice = -233106;  // the flash chip's device id is not served
+inline constexpr i32 kStatusRegVersionTooOld = -240000;  // a client older than a map's oldest version
+inline constexpr i32 kStatusRegVersionNewer = 240000;  // warning: a client newer than the map
+inline constexpr i32 kStatusRefreshUnbuffered = 240001;  // warning: a refresh without the buffered flag
+inline constexpr i32 kStatusRegMapNameTaken = -240003;
+inline constexpr i32 kStatusMemMapNameTaken = -240004;
+inline constexpr i32 kStatusNoRegMap = -240005;
+inline constexpr i32 kStatusNoMemMap = -240006;
+inline constexpr i32 kStatusBadVersionText = -240008;
+inline constexpr i32 kStatusRegUnsupported = -240009;  // an operation that no map or memory provides
+inline constexpr i32 kStatusWrongLength = -240014;  // a target gave back another number of items than asked
+inline constexpr i32 kStatusOutsideRange = -240015;  // bytes outside a sector or a memory
+inline constexpr i32 kStatusNothingToFlush = -240024;  // a name that no table holds
+inline constexpr i32 kStatusVersionPartTooLarge = -240026;
+inline constexpr i32 kStatusMissingBlock = -240031;  // a request's input or output block is missing
+inline constexpr i32 kStatusNoBlockObject = -240034;
+inline constexpr i32 kStatusBlockFlags = -240037;  // a block transfer without its direction flag
+
 // Property ids carried by report items.
 inline constexpr i32 kPropertyDriverValue = 8923;
 inline constexpr i32 kPropertyFIFOValue = 6106;

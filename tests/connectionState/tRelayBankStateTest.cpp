@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+#include <string_view>
+
 namespace {
 
 using namespace nQVKOR100;
@@ -213,6 +217,41 @@ TEST(RelayStateData, OpensAndClosesWithAndWithoutUsageCounting)
         data.open(0, held);
         EXPECT_EQ(data.closed, before.closed);
     }
+}
+
+// Each refusal has a site of its own, so that the recorded line tells them apart.
+TEST(RelayStateData, RefusalsAreSetWithSitesOfTheirOwn)
+{
+    nQVTest::tLeakCheck leaks;
+    tRelayBankState bank;
+    const tRelayBankState& constBank = bank;
+    auto counted = [](bool close, i32 mode) {
+        return [close, mode](tStatus2& status) {
+            tRelayStateData data;
+            data.mode = mode;
+            if (close)
+                data.close(1, status);
+            else
+                data.open(1, status);
+        };
+    };
+    const std::function<void(tStatus2&)> refusals[] = {
+        counted(true, 0),
+        counted(true, 2),
+        counted(false, 0),
+        counted(false, 2),
+        [&](tStatus2& status) { bank.getRelayStateData(0, status); },
+        [&](tStatus2& status) { constBank.getRelayStateData(0, status); },
+    };
+    std::set<u32> lines;
+    for (const auto& refuse : refusals) {
+        tStatus2 status;
+        refuse(status);
+        EXPECT_EQ(status.getCode(), kStatusInvalidArgument);
+        EXPECT_NE(std::string_view(status.getFile()).find("tRelayBankState.cpp"), std::string_view::npos);
+        lines.insert(status.getLine());
+    }
+    EXPECT_EQ(lines.size(), std::size(refusals));
 }
 
 TEST(RelayBankStateMap, CopiesAndClonesAreDeep)

@@ -342,6 +342,39 @@ TEST(RelayState, AssigningTheSnapshotRecountsAndZeroesTheDrivenCount)
     EXPECT_EQ(status.getCode(), 0);
 }
 
+// A failed allocation fails that one reset or snapshot; the next one, with memory to spare, succeeds.
+TEST(RelayState, AFailedAssignOrSnapshotDoesNotFailTheNextOne)
+{
+    nQVTest::tLeakCheck leaks;
+    tBank bank = fullBank(0, 4);
+    bank.relays[2].closed = 1;
+    const tBytes bytes = stateStream(3, 1, 0, 0, {bank, fullBank(1, 2)});
+    u64 n = 1;
+    for (bool injected = true; injected; ++n) {
+        nQVTest::tLeakCheck each;
+        tRegisterBasedRelayState state;
+        load(state, bytes);
+        tRelayBankStateMap snapshot;
+        tRelayBankStateMap target;
+        tStatus2 first;
+        state.copyBankStatesTo(snapshot, first);
+        nQVVEK100::nTest::failAllocation(n);
+        state.assignBankStates(snapshot, first);
+        state.copyBankStatesTo(target, first);
+        injected = nQVVEK100::nTest::injectedFailures() != 0;
+        nQVVEK100::nTest::failAllocation(0);
+        EXPECT_EQ(first.getCode(), injected ? kStatusOutOfMemory : 0) << "allocation " << n;
+
+        tStatus2 again;
+        state.assignBankStates(snapshot, again);
+        state.copyBankStatesTo(target, again);
+        EXPECT_EQ(again.getCode(), 0) << "allocation " << n;
+        expectCounts(state, 5, 1, 0);
+        EXPECT_EQ(bytesOf(target), bytesOf(snapshot));
+    }
+    EXPECT_GT(n, 3u);
+}
+
 TEST(RelayState, RelaysAreLookedUpByName)
 {
     nQVTest::tLeakCheck leaks;

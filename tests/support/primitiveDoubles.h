@@ -15,9 +15,11 @@ namespace nQVTest {
 
 using tCallLog = std::vector<std::string>;
 
+// The code comes with an empty description, as the codes of the primitives do.
 inline void endWith(i32 code, nQVTESK100::tStatus2& status)
 {
-    if (code != 0) status.setCode(code, "test double", __FILE__, __LINE__);
+    nQVTESK100::tStatus2Description description;
+    if (code != 0) status.setCode(code, "test double", __FILE__, __LINE__, &description);
 }
 
 class tRecordingCommand final : public nQVULM100::tBrokerClass<tRecordingCommand, nQVKOR100::iCommand> {
@@ -48,8 +50,10 @@ public:
         nQVTESK100::tStatus2& status) noexcept override
     {
         if (status.isFatal()) return;
-        log_.push_back("transition " + std::to_string(static_cast<u32>(transition)) + " " +
-            std::to_string(static_cast<u32>(optimization)));
+        log_.push_back(std::string("transition ")
+                           .append(std::to_string(static_cast<u32>(transition)))
+                           .append(" ")
+                           .append(std::to_string(static_cast<u32>(optimization))));
         for (u32 word : words) commands.pushBack(word);
         endWith(transitionCode, status);
     }
@@ -71,7 +75,7 @@ public:
     {
         if (status.isFatal()) return;
         std::string entry = "write";
-        for (u32 word : commands) entry += " " + std::to_string(word);
+        for (u32 word : commands) entry.append(" ").append(std::to_string(word));
         log_.push_back(entry);
         endWith(writeCode, status);
     }

@@ -106,7 +106,7 @@ TEST(ChannelIndexTable, SplitsTheBucketAtTheSplitPointerOnce)
 TEST(Topology, LaysOutAMatrixAndEstablishesARouteThroughIt)
 {
     tTopology device;
-    tMatrixNames m = device.matrix({.rows = 2, .columns = 3, .columnLines = {10, 11, 12}});
+    tMatrixNames m = device.matrix({.rows = 2, .columns = 3, .rowLines = {1, 2}, .columnLines = {10, 11, 12}});
     device.reserveForRouting({u"c1"});
     device.channel(u"r0").sourceChannel();
     device.establish({u"r0", u"c1", u"r1"});
@@ -114,7 +114,7 @@ TEST(Topology, LaysOutAMatrixAndEstablishesARouteThroughIt)
 
     EXPECT_EQ(m.relay(1, 2), u"kr1c2");
     EXPECT_EQ(device.relay(u"kr1c2").number(), 5u);
-    EXPECT_EQ(image.relays[5].lines, std::vector<u32>{12});
+    EXPECT_EQ(image.relays[5].lines, (std::vector<u32>{2, 12}));
     EXPECT_TRUE(device.relay(u"kr0c1").isClosed());
     EXPECT_TRUE(device.relay(u"kr1c1").isClosed());
     EXPECT_FALSE(device.relay(u"kr0c0").isClosed());
