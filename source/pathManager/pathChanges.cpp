@@ -46,14 +46,13 @@ void recomputeSource(tNameView source, tPathModel& model, tStatus2& status) noex
 }  // namespace
 
 void tPathManager::connectAlongPath(
-    const tRoute& route, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
+    const tRoute& route, u64 recordedAt, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
     if (route.empty()) return setError(status, kStatusInvalidArgument);
     const u64 firstAction = relayActions.size();
     tLines reserved;  // every line claimed so far, in order
     u64 marked = 0;  // hops whose far channel or mark may have changed
-    bool ends = false;
     tLines lines;
     for (u64 k = 0; k + 1 < route.size() && status.isNotFatal(); ++k) {
         const tNameView a = route[k].str();
@@ -83,20 +82,13 @@ void tPathManager::connectAlongPath(
             model.channels.propagateSource(b, far.source, model.matrix, status);
         for (const tRelayAction& action : hopActions) appendRelayAction(action, relayActions, status);
     }
-    if (status.isNotFatal()) {
-        model.matrix.setConnected(route.front(), route.back());
-        ends = true;
-        model.matrix.addPath(route, status);
-    }
-    if (status.isNotFatal()) return;
+    // Recording the route is the last step that can fail, and it fails whole.
+    model.matrix.addPath(route, recordedAt, status);
+    if (status.isNotFatal()) return model.matrix.setConnected(route.front(), route.back());
 
     for (u64 i = reserved.size(); i-- > 0;)
         always([&](tStatus2& own) { model.reservation.unreserveLine(reserved[i], own); });
     for (u64 k = marked; k-- > 0;) always([&](tStatus2& own) { clearHop(route[k], route[k + 1], model, own); });
-    if (ends) {
-        model.matrix.clearConnected(route.front(), route.back());
-        always([&](tStatus2& own) { model.matrix.removePath(route, own); });
-    }
     // What spread over the new hops was the source of one of the two ends.
     for (const tNameView end : {route.front().str(), route.back().str()}) {
         always([&](tStatus2& own) {
@@ -106,11 +98,15 @@ void tPathManager::connectAlongPath(
     relayActions.erase(firstAction, relayActions.size());
 }
 
-void tPathManager::disconnectAlongPath(
+u64 tPathManager::disconnectAlongPath(
     const tRoute& route, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
 {
-    if (status.isFatal()) return;
-    if (route.empty()) return setError(status, kStatusInvalidArgument);
+    constexpr u64 kNoPath = tConnectionStateMatrix::kNoPath;
+    if (status.isFatal()) return kNoPath;
+    if (route.empty()) {
+        setError(status, kStatusInvalidArgument);
+        return kNoPath;
+    }
     // A route may be given in the reverse of the order in which it was established; its routed-from
     // marks then point forward, and a take-back must set them so again.
     const bool established =
@@ -147,11 +143,12 @@ void tPathManager::disconnectAlongPath(
     if (status.isNotFatal())
         assignName(source, model.channels.getSwitchChannelDataRef(route[0], status).source, status);
     recomputeSource(source, model, status);
+    // Forgetting the route is the last step that can fail, and it fails before it changes anything.
+    const u64 recordedAt = model.matrix.removePath(route, status);
     if (status.isNotFatal()) {
         model.matrix.clearConnected(route.front(), route.back());
-        model.matrix.removePath(route, status);
+        return recordedAt;
     }
-    if (status.isNotFatal()) return;
 
     // Each line is claimed again in the mode in which the hop's connect claimed it.
     u64 modeHop = route.size();
@@ -181,6 +178,7 @@ void tPathManager::disconnectAlongPath(
     }
     always([&](tStatus2& own) { recomputeSource(source, model, own); });
     relayActions.erase(firstAction, relayActions.size());
+    return kNoPath;
 }
 
 void tPathManager::clearHop(tNameView a, tNameView b, tPathModel& model, tStatus2& status) noexcept

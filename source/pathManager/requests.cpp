@@ -38,8 +38,8 @@ bool sameRoute(const tRoute& a, const tRoute& b, bool reversed) noexcept
 
 }  // namespace
 
-void tPathManager::applyRequest(
-    tTerminalAction& action, bool inverse, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
+void tPathManager::applyRequest(tTerminalAction& action, bool inverse, u64& recordedAt, tPathModel& model,
+    tRelayActions& relayActions, tStatus2& status) noexcept
 {
     switch (action.type) {
     case tAction::kSettle:
@@ -56,17 +56,29 @@ void tPathManager::applyRequest(
         }
         return;
     case tAction::kConnect:
-        return inverse ? disconnectChannels(action, model, relayActions, status)
-                       : connectChannels(action, model, relayActions, status);
+        if (inverse)
+            disconnectChannels(action, model, relayActions, status);
+        else
+            connectChannels(action, model, relayActions, status);
+        return;
     case tAction::kDisconnect:
-        return inverse ? connectChannels(action, model, relayActions, status)
-                       : disconnectChannels(action, model, relayActions, status);
+        if (inverse)
+            connectChannels(action, model, relayActions, status);
+        else
+            recordedAt = disconnectChannels(action, model, relayActions, status);
+        return;
     case tAction::kConnectPath:
-        return inverse ? disconnectExplicitPath(action, model, relayActions, status)
-                       : connectExplicitPath(action, model, relayActions, status);
+        if (inverse)
+            disconnectExplicitPath(action, model, relayActions, status);
+        else
+            connectExplicitPath(action, tConnectionStateMatrix::kNoPath, model, relayActions, status);
+        return;
     case tAction::kDisconnectPath:
-        return inverse ? connectExplicitPath(action, model, relayActions, status)
-                       : disconnectExplicitPath(action, model, relayActions, status);
+        if (inverse)
+            connectExplicitPath(action, recordedAt, model, relayActions, status);
+        else
+            recordedAt = disconnectExplicitPath(action, model, relayActions, status);
+        return;
     default:
         // Relay opens and closes, and anything else, are not requests of the path manager.
         return;
@@ -94,28 +106,28 @@ void tPathManager::connectChannels(
         if (status.isNotFatal()) raiseStatus200180(kNullGUID, ch1, ch2, status);
         return;
     }
-    connectAlongPath(route, model, relayActions, status);
+    connectAlongPath(route, tConnectionStateMatrix::kNoPath, model, relayActions, status);
     if (status.isNotFatal()) rewrite(action, tAction::kConnectPath, route, status);
 }
 
-void tPathManager::disconnectChannels(
+u64 tPathManager::disconnectChannels(
     tTerminalAction& action, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
 {
-    if (status.isFatal()) return;
+    if (status.isFatal()) return tConnectionStateMatrix::kNoPath;
     const tNameView ch1 = action.first.str();
     const tNameView ch2 = action.second.str();
     model.channels.getSwitchChannelDataRef(ch1, status);
     model.channels.getSwitchChannelDataRef(ch2, status);
-    if (status.isFatal()) return;
-    if (model.matrix.areConnected(ch1, ch2) == 0) return raiseStatus200182(kNullGUID, ch1, ch2, status);
+    if (status.isNotFatal() && model.matrix.areConnected(ch1, ch2) == 0) raiseStatus200182(kNullGUID, ch1, ch2, status);
     tRoute route;
     findEstablishedRoute(ch1, ch2, route, model, status);
-    disconnectAlongPath(route, model, relayActions, status);
+    const u64 recordedAt = disconnectAlongPath(route, model, relayActions, status);
     if (status.isNotFatal()) rewrite(action, tAction::kDisconnectPath, route, status);
+    return recordedAt;
 }
 
-void tPathManager::connectExplicitPath(
-    const tTerminalAction& action, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
+void tPathManager::connectExplicitPath(const tTerminalAction& action, u64 recordedAt, tPathModel& model,
+    tRelayActions& relayActions, tStatus2& status) noexcept
 {
     if (status.isFatal() || emptyPath(action.path, status)) return;
     const tRoute& path = action.path;
@@ -127,15 +139,15 @@ void tPathManager::connectExplicitPath(
     if (model.matrix.areConnected(first, last) != 0) return raiseStatus200179(kNullGUID, first, last, status);
     checkConnectable(first, last, model, status);
     validateExplicitPath(path, 0, model, status);
-    connectAlongPath(path, model, relayActions, status);
+    connectAlongPath(path, recordedAt, model, relayActions, status);
 }
 
-void tPathManager::disconnectExplicitPath(
+u64 tPathManager::disconnectExplicitPath(
     const tTerminalAction& action, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
 {
-    if (status.isFatal() || emptyPath(action.path, status)) return;
+    if (status.isFatal() || emptyPath(action.path, status)) return tConnectionStateMatrix::kNoPath;
     validatePathForDisconnect(action.path, model, status);
-    disconnectAlongPath(action.path, model, relayActions, status);
+    return disconnectAlongPath(action.path, model, relayActions, status);
 }
 
 void tPathManager::checkConnectable(tNameView ch1, tNameView ch2, tPathModel& model, tStatus2& status) noexcept

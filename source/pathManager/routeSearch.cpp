@@ -56,6 +56,7 @@ private:
     // A channel in the order in which the search takes its candidates; the start comes last.
     struct tNode {
         tNameView name;
+        i64 index;  // in the matrix; -1: connectable to nothing
         const tSwitchChannelData* data;  // null for a matrix name that is no channel
         bool candidate;  // may be an intermediate channel of a route
         bool common;  // a MUX common channel: it has a second state, entered from one of its inputs
@@ -80,6 +81,15 @@ private:
     u32 lowestDistance(u32 node) noexcept
     {
         return hasInputState(node) ? std::min(distance(node, 0), distance(node, 1)) : distance(node, 0);
+    }
+
+    // Whether the matrix lets the pair be a hop at all. A blocked MUX makes a hop impossible that the
+    // byte allows, never the other way round, and no MUX is blocked before a search starts.
+    bool mayConnect(u32 a, u32 b) const noexcept
+    {
+        const i64 i = nodes_[a].index;
+        const i64 j = nodes_[b].index;
+        return i >= 0 && j >= 0 && (pairs_[i][j] & nPairBit::kNoDirectConnection) == 0;
     }
 
     // Whether `channel` is an input of the MUX whose common channel is `node`.
@@ -112,7 +122,8 @@ private:
             return false;
         }
         auto add = [&](tNameView name, const tSwitchChannelData* data, bool candidate) {
-            nodes_.pushBack({name, data, candidate, model_.muxList.isMUXCommonChannel(name, status) != 0});
+            nodes_.pushBack({name, model_.matrix.indexOf(name), data, candidate,
+                model_.muxList.isMUXCommonChannel(name, status) != 0});
         };
         // The shortest-route search takes the channel map's order, the existence test the matrix's.
         if (kind_ == tKind::kShortestFree) {
@@ -144,8 +155,11 @@ private:
             return false;
         }
         const bool checkLines = kind_ == tKind::kShortestFree;
+        const i64 target = model_.matrix.indexOf(to_);
         for (u32 v = 0; v < total; ++v) {
-            if ((!nodes_[v].candidate && v != start()) || model_.matrix.canConnectDirectly(nameOf(v), to_) == 0)
+            const i64 i = nodes_[v].index;
+            if ((!nodes_[v].candidate && v != start()) || i < 0 || target < 0 ||
+                (pairs_[i][target] & nPairBit::kNoDirectConnection) != 0)
                 continue;
             for (u32 state = 0; state < (hasInputState(v) ? 2u : 1u); ++state) {
                 if (state == 1 && isInputOf(v, to_, status)) continue;  // its own MUX blocks the last hop
@@ -164,10 +178,9 @@ private:
             const u32 cState = queue_[head] % 2;
             const u32 hops = distance(c, cState) + 1;
             for (u32 p = 0; p < total; ++p) {
-                if ((!nodes_[p].candidate && p != start()) || settled(p)) continue;
+                if ((!nodes_[p].candidate && p != start()) || settled(p) || !mayConnect(p, c)) continue;
                 // From p the search enters c in the state that p's being one of c's inputs gives it.
                 if (isInputOf(c, nameOf(p), status) != (cState == 1)) continue;
-                if (model_.matrix.canConnectDirectly(nameOf(p), nameOf(c)) == 0) continue;
                 if (checkLines && tPathManager::areAnalogBusLinesFree(nameOf(p), nameOf(c), model_, status) == 0) {
                     if (status.isFatal()) return false;
                     continue;
@@ -218,12 +231,12 @@ private:
             const u32 needed = lowestDistance(c);
             if (needed > frame.nextBound) {
                 // A larger bound might let the search take this step.
-                if (needed < kDead && !cut_ && model_.matrix.canConnectDirectly(at, node.name) != 0 &&
-                    model_.matrix.isNotVisited(node.name) != 0)
+                if (needed < kDead && !cut_ && mayConnect(frame.node, c) && model_.matrix.isNotVisited(node.name) != 0)
                     cut_ = true;
                 return false;
             }
         }
+        if (!mayConnect(frame.node, c)) return false;
         if (kind_ == tKind::kShortestFree) {
             return model_.matrix.canConnectDirectly(at, node.name) != 0 &&
                 tPathManager::areAnalogBusLinesFree(at, node.name, model_, status) != 0 &&
@@ -334,6 +347,7 @@ private:
     tNameView from_;
     tNameView to_;
     tPathModel& model_;
+    const tConnectionStateMatrix::tPairBytes& pairs_ = model_.matrix.getPairBytes();
     nQVVEK100::tVector<tNode> nodes_;
     nQVVEK100::tVector<u32> distance_;  // two states per node: entered from an input of its MUX or not
     nQVVEK100::tVector<u32> queue_;

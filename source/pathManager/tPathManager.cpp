@@ -54,16 +54,20 @@ void tPathManager::getRelayActions(tTerminalActions& actions, tRelayActions& rel
     const tGUID device = state.getDeviceGUID(status);
     tPathModel model = modelOf(state, reservation, status);
     tReservationLock lock(reservation, status);
+    nQVVEK100::tVector<u64> recordedAt;  // of each request's route, where a disconnect found it
+    if (status.isNotFatal() && !recordedAt.resize(actions.size(), tConnectionStateMatrix::kNoPath))
+        setOutOfMemory(status);
     u64 applied = 0;
     for (; applied < actions.size() && status.isNotFatal(); ++applied) {
-        applyRequest(actions[applied], false, model, relayActions, status);
+        applyRequest(actions[applied], false, recordedAt[applied], model, relayActions, status);
         if (status.isFatal()) break;
     }
     if (status.isNotFatal()) return;
     // Each request before the failing one has been rewritten into its explicit-path form; taking
-    // them back in reverse order returns every channel and hop to the state it had before.
+    // them back in reverse order returns every channel, hop and recorded path to where it was.
     for (u64 i = applied; i-- > 0;) {
-        runAlways(status, [&](tStatus2& own) { applyRequest(actions[i], true, model, relayActions, own); });
+        runAlways(
+            status, [&](tStatus2& own) { applyRequest(actions[i], true, recordedAt[i], model, relayActions, own); });
     }
     attachDriverGUID(device, status);
 }
@@ -75,8 +79,12 @@ void tPathManager::getReverseRelayActions(tTerminalActions& actions, tRelayActio
     const tGUID device = state.getDeviceGUID(status);
     tPathModel model = modelOf(state, reservation, status);
     tReservationLock lock(reservation, status);
-    for (u64 i = actions.size(); i-- > 0 && status.isNotFatal();)
-        applyRequest(actions[i], true, model, relayActions, status);
+    // The positions of the routes that the list disconnected are not known here: they go back at
+    // the end of the recorded paths.
+    for (u64 i = actions.size(); i-- > 0 && status.isNotFatal();) {
+        u64 recordedAt = tConnectionStateMatrix::kNoPath;
+        applyRequest(actions[i], true, recordedAt, model, relayActions, status);
+    }
     attachDriverGUID(device, status);
 }
 

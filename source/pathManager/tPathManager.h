@@ -63,16 +63,17 @@ private:
 
     using tLines = nQVVEK100::tVector<u32>;
 
-    // Requests (requests.cpp).
-    static void applyRequest(tTerminalAction& action, bool inverse, tPathModel& model, tRelayActions& relayActions,
-        tStatus2& status) noexcept;
+    // Requests (requests.cpp). A disconnect tells the position at which its route was recorded,
+    // and the connect that undoes it puts the route back there.
+    static void applyRequest(tTerminalAction& action, bool inverse, u64& recordedAt, tPathModel& model,
+        tRelayActions& relayActions, tStatus2& status) noexcept;
     static void connectChannels(
         tTerminalAction& action, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
-    static void disconnectChannels(
+    static u64 disconnectChannels(
         tTerminalAction& action, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
-    static void connectExplicitPath(
-        const tTerminalAction& action, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
-    static void disconnectExplicitPath(
+    static void connectExplicitPath(const tTerminalAction& action, u64 recordedAt, tPathModel& model,
+        tRelayActions& relayActions, tStatus2& status) noexcept;
+    static u64 disconnectExplicitPath(
         const tTerminalAction& action, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
     static void checkConnectable(tNameView ch1, tNameView ch2, tPathModel& model, tStatus2& status) noexcept;
     static void checkMUXConflict(tNameView a, tNameView b, tPathModel& model, tStatus2& status) noexcept;
@@ -97,10 +98,11 @@ private:
         const tRelayActions& relayActions, tLines& lines, tPathModel& model, tStatus2& status) noexcept;
     static void explainUnavailable(tNameView channel, tPathModel& model, tStatus2& status) noexcept;
 
-    // Changes along a route (pathChanges.cpp).
+    // Changes along a route (pathChanges.cpp). The connect records the route before the path at
+    // `recordedAt`, at the end for kNoPath; the disconnect tells where it was recorded.
     static void connectAlongPath(
-        const tRoute& route, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
-    static void disconnectAlongPath(
+        const tRoute& route, u64 recordedAt, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
+    static u64 disconnectAlongPath(
         const tRoute& route, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
     static void clearHop(tNameView a, tNameView b, tPathModel& model, tStatus2& status) noexcept;
     // Appends one relay action; a list that cannot grow gives -50352 and stays usable, so that an
