@@ -57,10 +57,10 @@ void tPathManager::getRelayActions(tTerminalActions& actions, tRelayActions& rel
     nQVVEK100::tVector<u64> recordedAt;  // of each request's route, where a disconnect found it
     if (status.isNotFatal() && !recordedAt.resize(actions.size(), tConnectionStateMatrix::kNoPath))
         setOutOfMemory(status);
-    u64 applied = 0;
-    for (; applied < actions.size() && status.isNotFatal(); ++applied) {
+    u64 applied = 0;  // in the end, the failing request
+    while (status.isNotFatal() && applied < actions.size()) {
         applyRequest(actions[applied], false, recordedAt[applied], model, relayActions, status);
-        if (status.isFatal()) break;
+        if (status.isNotFatal()) ++applied;
     }
     if (status.isNotFatal()) return;
     // Each request before the failing one has been rewritten into its explicit-path form; taking

@@ -6,6 +6,8 @@
 #include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
 
+#include <functional>
+
 namespace {
 
 using namespace nQVTest;
@@ -178,21 +180,11 @@ TEST(PathManagerFailures, AHopThatSharesTheBusOverThreeLinesIsAnError)
 }
 
 // Every allocation of a request list fails in turn: the list either succeeds or changes nothing,
-// and nothing is leaked.
-TEST(PathManagerFailures, AnAllocationThatFailsAnywhereChangesNothing)
+// leaves no MUX blocked and leaks nothing.
+void sweepRequests(const tTopology& device, const std::function<tTerminalActions()>& list,
+    const std::function<void(tDevice&)>& unblocked)
 {
     tLeakCheck leaks;
-    tTopology device;
-    tMatrixNames m = device.matrix({.rows = 2, .columns = 3, .columnLines = {0, 1, 2}});
-    device.reserveForRouting(m.rows);
-    device.channel(u"c0").sourceChannel();
-    device.multiplexer({.common = u"com", .inputs = 2});
-    device.establish({u"c1", u"r0", u"c2"});
-    device.establish({u"com", u"ch0"});
-    auto list = [] {
-        return requests({disconnect(u"c2", u"c1"), connect(u"c0", u"c1"), disconnectPath({u"com", u"ch0"}),
-            connectPath({u"com", u"ch1"})});
-    };
     tDevice reference(device);
     const nQVHost::tSwitchStateImage before = reference.content();
     tTerminalActions done = list();
@@ -207,16 +199,52 @@ TEST(PathManagerFailures, AnAllocationThatFailsAnywhereChangesNothing)
         point.arm();
         d.run(actions);
         if (nQVVEK100::nTest::injectedFailures() == 0) return;  // the list ran out before the failure: done
+        const std::string what = "allocation " + std::to_string(point.n);
+        unblocked(d);
         if (d.status.isFatal()) {
             ++failed;
-            EXPECT_EQ(d.status.getCode(), -50352) << "allocation " << point.n;
-            EXPECT_EQ(d.content(), before) << "allocation " << point.n;
+            EXPECT_EQ(d.status.getCode(), -50352) << what;
+            EXPECT_EQ(d.content(), before) << what;
         } else {
-            EXPECT_EQ(d.content(), after) << "allocation " << point.n;
+            EXPECT_EQ(d.content(), after) << what;
         }
     });
-    EXPECT_GT(points, 20u);
+    EXPECT_GT(points, 10u);
     EXPECT_GT(failed, 0u);
+}
+
+TEST(PathManagerFailures, AnAllocationThatFailsAnywhereInAListChangesNothing)
+{
+    tTopology device;
+    tMatrixNames m = device.matrix({.rows = 2, .columns = 3, .columnLines = {0, 1, 2}});
+    device.reserveForRouting(m.rows);
+    device.channel(u"c0").sourceChannel();
+    device.multiplexer({.common = u"com", .inputs = 2});
+    device.establish({u"c1", u"r0", u"c2"});
+    device.establish({u"com", u"ch0"});
+    sweepRequests(
+        device,
+        [] {
+            return requests({disconnect(u"c2", u"c1"), connect(u"c0", u"c1"), disconnectPath({u"com", u"ch0"}),
+                connectPath({u"com", u"ch1"})});
+        },
+        [](tDevice&) {});
+}
+
+TEST(PathManagerFailures, AnAllocationThatFailsInASearchLeavesNoMUXBlocked)
+{
+    // The route a, m, r, b enters the routing MUX common m from its input a.
+    tTopology device;
+    for (auto channel : {u"a", u"b", u"i1"}) device.channel(channel);
+    routing(device, {u"m", u"r"});
+    hop(device, u"a", u"m", {1});
+    hop(device, u"i1", u"m");
+    hop(device, u"m", u"r", {2});
+    hop(device, u"r", u"b", {3});
+    device.mux(u"m", {u"a", u"i1"});
+    sweepRequests(
+        device, [] { return requests({connect(u"a", u"b")}); },
+        [](tDevice& d) { EXPECT_EQ(d.matrix().canConnectDirectly(u"m", u"i1"), 1u); });
 }
 
 }  // namespace

@@ -83,6 +83,30 @@ TEST(PathManagerRequests, TwoChannelsWithADirectConnectionTakeTheirOwnHop)
     EXPECT_EQ(relayActionsOf(d.relayActions), (std::vector<std::string>{"close kab"}));
 }
 
+TEST(PathManagerRequests, SourcesSpreadOverANewRouteAndAreHandedOnAfreshWhenItGoes)
+{
+    tTopology device;
+    device.channel(u"s").sourceChannel();
+    device.channel(u"x");
+    device.channel(u"y");
+    routing(device, {u"r1", u"r2"});
+    hop(device, u"s", u"r1");
+    hop(device, u"r1", u"r2");
+    hop(device, u"r2", u"x");
+    hop(device, u"s", u"y");
+    device.establish({u"s", u"y"});  // y carries s over a route of its own
+    tDevice d(device);
+    // Established from x, whose source is empty: the source spreads back from the far end.
+    d.run(connect(u"x", u"s"));
+    ASSERT_EQ(d.status.getCode(), 0);
+    EXPECT_EQ(routeOf(d.last[0].path), (tRouteText{u"x", u"r2", u"r1", u"s"}));
+    for (auto channel : {u"x", u"r1", u"r2", u"y", u"s"}) EXPECT_EQ(d.channel(channel).source.str(), u"s");
+    d.run(disconnect(u"s", u"x"));
+    ASSERT_EQ(d.status.getCode(), 0);
+    for (auto channel : {u"x", u"r1", u"r2"}) EXPECT_TRUE(d.channel(channel).source.empty());
+    EXPECT_EQ(d.channel(u"y").source.str(), u"s");
+}
+
 TEST(PathManagerRequests, AShorterRouteFoundLaterReplacesALongerOne)
 {
     // Whichever of p and q the search takes first, the two-hop route through the short branch wins.

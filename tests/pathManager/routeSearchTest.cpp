@@ -249,6 +249,29 @@ TEST(PathManagerRouteSearch, FindsTheRoutesOfTheRecursiveSearchesOnRandomTopolog
     EXPECT_LT(routed, judged - judged / 10);
 }
 
+TEST(PathManagerRouteSearch, AWalkThroughAMUXCommonTwiceDoesNotShortenTheRoute)
+{
+    // From i0 the MUX common m leads only back to itself (over r) before it may reach i1; the
+    // distance over such walks is a bound below the shortest route, which the search must reach.
+    tTopology device;
+    device.channel(u"i0");
+    device.channel(u"i1");
+    routing(device, {u"m", u"r", u"p", u"q", u"s", u"u"});
+    for (auto [a, b] : {std::pair{u"i0", u"m"}, {u"i1", u"m"}, {u"m", u"r"}, {u"i0", u"p"}, {u"p", u"q"}, {u"q", u"s"},
+             {u"s", u"u"}, {u"u", u"i1"}})
+        hop(device, a, b);
+    device.mux(u"m", {u"i0", u"i1"});
+    tDevice d(device);
+    tRecursiveSearch reference(d);
+    u32 length = 0;
+    tRouteText route;
+    ASSERT_TRUE(reference.findShortestRoute(u"i0", u"i1", 0, length, route));
+    EXPECT_EQ(route, (tRouteText{u"i0", u"p", u"q", u"s", u"u", u"i1"}));
+    d.run(connect(u"i0", u"i1"));
+    ASSERT_EQ(d.status.getCode(), 0);
+    EXPECT_EQ(routeOf(d.last[0].path), route);
+}
+
 // Eight rows and thirty-two columns reserved for routing, reached from s through r0: enumerating
 // their simple paths takes about 2e16 steps.
 tTopology routingMatrix(bool targetReachable, bool targetBlocked)
