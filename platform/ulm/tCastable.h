@@ -21,29 +21,8 @@ public:
     virtual void* ___ORRINDynamicCast(tClassID id) noexcept = 0;
 };
 
-template <class Self, class... Bases> class tCastableClass : public Bases... {
-public:
-    using Bases::Bases...;
-
-    static tClassID classID() noexcept { return &___classID; }
-
-    static void* ___ORRINCast(Self* object, tClassID id) noexcept
-    {
-        if (id == classID()) return object;
-        void* cast = nullptr;
-        ((cast = cast != nullptr ? cast : Bases::___ORRINCast(static_cast<Bases*>(object), id)), ...);
-        return cast;
-    }
-
-    const void* ___ORRINDynamicCast(tClassID id) const noexcept override
-    {
-        return ___ORRINCast(const_cast<Self*>(static_cast<const Self*>(this)), id);
-    }
-    void* ___ORRINDynamicCast(tClassID id) noexcept override { return ___ORRINCast(static_cast<Self*>(this), id); }
-
-private:
-    static inline char ___classID = 0;
-};
+// The casts of a plain class: the same chain as a broker class's.
+template <class Self, class... Bases> using tCastableClass = tCastChain<Self, Bases...>;
 
 template <class T> T* castableCast(iCastable* object) noexcept
 {

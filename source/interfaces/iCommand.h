@@ -44,7 +44,7 @@ public:
     virtual void getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& state,
         tCommandList& commands, nQVTESK100::tStatus2& status) noexcept = 0;
     // Words that carry out relay actions at once. Non-zero when a close exceeded the module's relay
-    // drive limit; generation stops at that action.
+    // drive limit: the list is then empty and the relay state as it was.
     virtual u32 getImmediateCommands(const tRelayActions& actions, tCommandList& commands, tSwitchState& state,
         u32 usageCounting, nQVTESK100::tStatus2& status) noexcept = 0;
     // Words of a scan list for the module's command FIFO. The specification may be null; when given,
@@ -55,8 +55,9 @@ public:
     virtual void getSwitchStateTransitionCommands(tCommandList& commands, tSwitchState& state,
         tSwitchStateTransition transition, tSwitchStateTransitionOptimizationType optimization,
         nQVTESK100::tStatus2& status) noexcept = 0;
-    // The typical worst-case time of one immediate command, a constant of the class.
-    virtual u32 getMaxTypicalImmediateCommandExecuteTimeInMicroseconds(nQVTESK100::tStatus2& status) noexcept = 0;
+    // The typical worst-case time of one immediate command, a constant of the class; 0 where a class
+    // sets none.
+    virtual u32 getMaxTypicalImmediateCommandExecuteTimeInMicroseconds(nQVTESK100::tStatus2&) noexcept { return 0; }
     // Lets a class insert actions of its own into a terminal-action list; `typeAfterLast` is the type
     // of the action that will follow the list. Exported for other modules; most classes add nothing.
     virtual void getCommandExpandedTerminalActions(

@@ -376,7 +376,7 @@ TEST(SwitchState, CopiesEverythingButTheBreakModeAndSharesItsReferences)
     EXPECT_EQ(copy.getModuleStatus(), wired.state->getModuleStatus());
     EXPECT_EQ(copy.getPwrDownLatchRelaysAfterSettling(status), 1u);
 
-    nQVTest::sweepAllocations([&](nQVTest::tFaultPoint point) {
+    u64 points = nQVTest::sweepAllocations([&](nQVTest::tFaultPoint point) {
         nQVTest::tLeakCheck copyLeaks;
         tStatus2 own;
         point.arm();
@@ -386,6 +386,7 @@ TEST(SwitchState, CopiesEverythingButTheBreakModeAndSharesItsReferences)
             EXPECT_EQ(own.getCode(), -50352) << "allocation " << point.n;
         }
     });
+    EXPECT_GT(points, 10u);
 }
 
 }  // namespace
