@@ -1,4 +1,4 @@
-// The route searches against a plain recursive transcription of the two searches, on seeded random
+// The route searches against plain recursive versions of the two searches, on seeded random
 // topologies with MUXes, busy routing channels and blocked analog-bus lines; and topologies on
 // which the recursive searches would not end in any useful time.
 #include "tests/pathManager/pathFixtures.h"
@@ -14,7 +14,7 @@ using nQVHost::tTopology;
 using nQVKOR100::tNameView;
 using nQVMARL100::kReservedForRouting;
 
-// The two searches as the recursive algorithms state them, on the same matrix, MUX list, channels,
+// The two searches written as plain recursive functions, on the same matrix, MUX list, channels,
 // direct connections, relay directory and reservation.
 class tRecursiveSearch {
 public:
