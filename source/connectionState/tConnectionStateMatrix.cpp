@@ -272,7 +272,9 @@ void tConnectionStateMatrix::initializeMatrix(const tSwitchChannels& channels, t
     for (tVector<u8>& row : pairBytes_) std::ranges::fill(row, kNoDirectConnection);
 }
 
-void tConnectionStateMatrix::addPath(const tRoute& path, tStatus2& status) noexcept
+void tConnectionStateMatrix::addPath(const tRoute& path, tStatus2& status) noexcept { addPath(path, kNoPath, status); }
+
+void tConnectionStateMatrix::addPath(const tRoute& path, u64 position, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
     tVector<u32> indices;
@@ -286,42 +288,47 @@ void tConnectionStateMatrix::addPath(const tRoute& path, tStatus2& status) noexc
         if (index < 0) return;  // a channel the table does not hold: nothing changes
         indices.pushBack(static_cast<u32>(index));
     }
-    u64 position = paths_.size();
-    if (countTooLarge(position, status)) return;
-    if (!paths_.pushBack(std::move(indices))) {
+    if (countTooLarge(paths_.size(), status)) return;
+    if (position > paths_.size()) position = paths_.size();
+    if (!paths_.insert(position, std::move(indices))) {
         paths_.clearFailed();
         setOutOfMemory(status);
         return;
     }
+    for (auto& entry : pathTexts_)
+        if (entry.value() >= position) ++entry.value();
     if (pathTexts_.insert(text.str(), static_cast<u32>(position)) == nullptr) {
         pathTexts_.clearFailed();
-        paths_.popBack();
+        for (auto& entry : pathTexts_)
+            if (entry.value() > position) --entry.value();
+        paths_.erase(position);
         setOutOfMemory(status);
     }
 }
 
-void tConnectionStateMatrix::removePath(const tRoute& path, tStatus2& status) noexcept
+u64 tConnectionStateMatrix::removePath(const tRoute& path, tStatus2& status) noexcept
 {
-    if (status.isFatal()) return;
+    if (status.isFatal()) return kNoPath;
     tName text;
     if (!pathText(path, false, text)) {
         setOutOfMemory(status);
-        return;
+        return kNoPath;
     }
     const u32* found = pathTexts_.find(text.str());
     if (found == nullptr) {
         if (!pathText(path, true, text)) {
             setOutOfMemory(status);
-            return;
+            return kNoPath;
         }
         found = pathTexts_.find(text.str());
     }
-    if (found == nullptr) return;
+    if (found == nullptr) return kNoPath;
     u32 removed = *found;
     pathTexts_.erase(text.str());
     if (removed < paths_.size()) paths_.erase(removed);
     for (auto& entry : pathTexts_)
         if (entry.value() > removed) --entry.value();
+    return removed;
 }
 
 void tConnectionStateMatrix::restoreSnapshot(

@@ -43,8 +43,13 @@ public:
     void serialize(nQVFENRA100::iControlParameterBlock& block, nQVTESK100::tStatus2& status) const noexcept;
     void deserialize(nQVFENRA100::iControlParameterBlock& block, nQVTESK100::tStatus2& status) noexcept;
 
+    static constexpr u64 kNoPath = ~u64{0};
     void addPath(const tRoute& path, nQVTESK100::tStatus2& status) noexcept;
-    void removePath(const tRoute& path, nQVTESK100::tStatus2& status) noexcept;
+    // Records the path before the one at `position` (at the end when there is none), so that undoing
+    // a removal puts the path back where it was; the later paths move up by one.
+    void addPath(const tRoute& path, u64 position, nQVTESK100::tStatus2& status) noexcept;
+    // The position the path had, or kNoPath when neither it nor its reverse was recorded.
+    u64 removePath(const tRoute& path, nQVTESK100::tStatus2& status) noexcept;
 
     // Pair bits. A name the table does not hold reads as "not connected, not connectable", and
     // changes to it do nothing.

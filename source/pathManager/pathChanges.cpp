@@ -1,0 +1,203 @@
+// Applying a route to the switch model, hop by hop: the analog-bus lines of the hop's relays, the
+// hop's mark in the matrix, the routed-from mark of its far channel, the sources, and the hop's
+// relay actions; then the two ends and the record of the route.
+//
+// No relay has moved while the model changes: the relay actions go to the hardware only once the
+// whole request list has succeeded. So a route that fails part of the way is taken back whole (its
+// lines, marks, sources and relay actions), and the model keeps matching the relays.
+#include "pathManager/tPathManager.h"
+
+#include "status/raisers.h"
+
+namespace nQVKOR100 {
+
+namespace {
+
+using nQVMARL100::kReservedForRouting;
+
+// One step of a take-back, on a status of its own: the caller already holds the error that made
+// the take-back necessary, and every step must run whatever became of the one before.
+template <class F> void always(F&& step) noexcept
+{
+    tStatus2 own;
+    step(own);
+}
+
+bool assignName(tName& target, tNameView value, tStatus2& status) noexcept
+{
+    if (target.assign(value)) return true;
+    target.clearFailed();  // the name is as it was
+    setOutOfMemory(status);
+    return false;
+}
+
+// Hands a source on afresh: every channel that carries it loses it, and it spreads again from its
+// source channel over the direct connections that remain.
+void recomputeSource(tNameView source, tPathModel& model, tStatus2& status) noexcept
+{
+    if (status.isFatal() || source.empty()) return;
+    // A copy: clearing the source may clear the very field that the view points into.
+    const tName name(source);
+    if (failedToGrow(name, status)) return;
+    model.channels.clearSource(name, status);
+    model.channels.propagateSource(name, name, model.matrix, status);
+}
+
+}  // namespace
+
+void tPathManager::connectAlongPath(
+    const tRoute& route, u64 recordedAt, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    if (route.empty()) return setError(status, kStatusInvalidArgument);
+    const u64 firstAction = relayActions.size();
+    tLines reserved;  // every line claimed so far, in order
+    u64 marked = 0;  // hops whose far channel or mark may have changed
+    tLines lines;
+    for (u64 k = 0; k + 1 < route.size() && status.isNotFatal(); ++k) {
+        const tNameView a = route[k].str();
+        const tNameView b = route[k + 1].str();
+        const tRelayActions& hopActions = model.directConnections.getRelayActionsForConnect(a, b, status);
+        getAnalogBusLines(hopActions, lines, model, status);
+        if (status.isFatal()) break;
+        if (!reserved.reserve(reserved.size() + lines.size())) {
+            setOutOfMemory(status);
+            break;
+        }
+        for (u32 line : lines) {
+            const tReservationMode mode = getAnalogBusReservationMode(a, b, lines.size(), model, status);
+            if (status.isNotFatal()) model.reservation.reserveLine(line, mode, status);
+            if (status.isFatal()) break;
+            reserved.pushBack(line);
+        }
+        tSwitchChannelData& far = model.channels.getSwitchChannelDataRef(b, status);
+        if (status.isFatal()) break;
+        ++marked;
+        if (far.getUsage(status) == kReservedForRouting && !assignName(far.routedFrom, a, status)) break;
+        model.matrix.setDirectlyConnected(a, b);
+        const tSwitchChannelData& near = model.channels.getSwitchChannelDataRef(a, status);
+        if (!near.source.empty())
+            model.channels.propagateSource(a, near.source, model.matrix, status);
+        else if (!far.source.empty())
+            model.channels.propagateSource(b, far.source, model.matrix, status);
+        for (const tRelayAction& action : hopActions) appendRelayAction(action, relayActions, status);
+    }
+    // Recording the route is the last step that can fail, and it fails whole.
+    model.matrix.addPath(route, recordedAt, status);
+    if (status.isNotFatal()) return model.matrix.setConnected(route.front(), route.back());
+
+    for (u64 i = reserved.size(); i-- > 0;)
+        always([&](tStatus2& own) { model.reservation.unreserveLine(reserved[i], own); });
+    for (u64 k = marked; k-- > 0;) always([&](tStatus2& own) { clearHop(route[k], route[k + 1], model, own); });
+    // What spread over the new hops was the source of one of the two ends.
+    for (const tNameView end : {route.front().str(), route.back().str()}) {
+        always([&](tStatus2& own) {
+            recomputeSource(model.channels.getSwitchChannelDataRef(end, own).source, model, own);
+        });
+    }
+    relayActions.erase(firstAction, relayActions.size());
+}
+
+u64 tPathManager::disconnectAlongPath(
+    const tRoute& route, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
+{
+    constexpr u64 kNoPath = tConnectionStateMatrix::kNoPath;
+    if (status.isFatal()) return kNoPath;
+    if (route.empty()) {
+        setError(status, kStatusInvalidArgument);
+        return kNoPath;
+    }
+    // A route may be given in the reverse of the order in which it was established; its routed-from
+    // marks then point forward, and a take-back must set them so again.
+    const bool established =
+        route.size() < 3 || sameName(model.channels.getSwitchChannelDataRef(route[1], status).routedFrom, route[0]);
+    const u64 firstAction = relayActions.size();
+    struct tGivenBack {
+        u32 line;
+        u64 hop;
+    };
+    nQVVEK100::tVector<tGivenBack> givenBack;
+    u64 cleared = 0;
+    tLines lines;
+    for (u64 k = 0; k + 1 < route.size() && status.isNotFatal(); ++k) {
+        const tNameView a = route[k].str();
+        const tNameView b = route[k + 1].str();
+        const tRelayActions& hopActions = model.directConnections.getRelayActionsForDisconnect(a, b, status);
+        getAnalogBusLines(hopActions, lines, model, status);
+        if (status.isFatal()) break;
+        if (!givenBack.reserve(givenBack.size() + lines.size())) {
+            setOutOfMemory(status);
+            break;
+        }
+        for (u32 line : lines) {
+            model.reservation.unreserveLine(line, status);
+            if (status.isFatal()) break;
+            givenBack.pushBack({line, k});
+        }
+        if (status.isFatal()) break;
+        ++cleared;
+        clearHop(a, b, model, status);
+        for (const tRelayAction& action : hopActions) appendRelayAction(action, relayActions, status);
+    }
+    tName source;
+    if (status.isNotFatal())
+        assignName(source, model.channels.getSwitchChannelDataRef(route[0], status).source, status);
+    recomputeSource(source, model, status);
+    // Forgetting the route is the last step that can fail, and it fails before it changes anything.
+    const u64 recordedAt = model.matrix.removePath(route, status);
+    if (status.isNotFatal()) {
+        model.matrix.clearConnected(route.front(), route.back());
+        return recordedAt;
+    }
+
+    // Each line is claimed again in the mode in which the hop's connect claimed it.
+    u64 modeHop = route.size();
+    tReservationMode mode = tReservationMode::kExclusive;
+    for (const tGivenBack& entry : givenBack) {
+        always([&](tStatus2& own) {
+            const tNameView a = route[entry.hop].str();
+            const tNameView b = route[entry.hop + 1].str();
+            if (entry.hop != modeHop) {
+                modeHop = entry.hop;
+                getAnalogBusLines(model.directConnections.getRelayActionsForConnect(a, b, own), lines, model, own);
+                mode = getAnalogBusReservationMode(a, b, lines.size(), model, own);
+            }
+            model.reservation.reserveLine(entry.line, mode, own);
+        });
+    }
+    for (u64 k = 0; k < cleared; ++k) {
+        const tNameView a = route[k].str();
+        const tNameView b = route[k + 1].str();
+        model.matrix.setDirectlyConnected(a, b);
+        if (k + 2 == route.size()) continue;
+        always([&](tStatus2& own) {
+            tSwitchChannelData& far = model.channels.getSwitchChannelDataRef(b, own);
+            if (far.getUsage(own) == kReservedForRouting)
+                assignName(far.routedFrom, established ? a : route[k + 2].str(), own);
+        });
+    }
+    always([&](tStatus2& own) { recomputeSource(source, model, own); });
+    relayActions.erase(firstAction, relayActions.size());
+    return kNoPath;
+}
+
+void tPathManager::clearHop(tNameView a, tNameView b, tPathModel& model, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    model.matrix.clearDirectlyConnected(a, b);
+    tSwitchChannelData& far = model.channels.getSwitchChannelDataRef(b, status);
+    if (far.getUsage(status) == kReservedForRouting) far.routedFrom.clear();
+}
+
+void tPathManager::appendRelayAction(const tRelayAction& action, tRelayActions& relayActions, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    relayActions.pushBack(action);
+    if (!relayActions.failed()) return;
+    // A copy whose name could not be stored may have been appended; it goes again.
+    if (!relayActions.empty() && relayActions.back().failed()) relayActions.popBack();
+    relayActions.clearFailed();
+    setOutOfMemory(status);
+}
+
+}  // namespace nQVKOR100

@@ -1,0 +1,450 @@
+// The route searches: the shortest free route, whether any route could exist, and the route that an
+// established connection took.
+//
+// The first two are depth-first searches over the simple paths through routing channels, and their
+// answers, tie-breaks included, are those of the plain recursive search: candidates in a fixed
+// order, the first route found, then only strictly shorter ones. Two things keep them from
+// enumerating every simple path:
+//   - a breadth-first distance to the target over the hops the search may take, a lower bound on
+//     the hops still needed; a step whose bound is below it cannot succeed and is not taken;
+//   - the bound starts at that distance and grows one hop at a time, and the search below a bound
+//     gives the recursive search's answer as soon as the bound reaches the shortest route's length.
+// The searches run over an explicit stack on the heap: the kernel stack is a few pages, and the
+// topology decides how deep a route goes.
+#include "pathManager/tPathManager.h"
+
+#include "status/raisers.h"
+
+namespace nQVKOR100 {
+
+using nQVMARL100::kReservedForRouting;
+
+class tRouteSearch {
+public:
+    enum class tKind : u8 {
+        kShortestFree,  // channels free for routing, lines checked, the shortest route
+        kAny,  // any routing channel, lines not looked at, any route
+    };
+
+    tRouteSearch(tKind kind, tNameView from, tNameView to, tPathModel& model) noexcept
+        : kind_(kind), from_(from), to_(to), model_(model)
+    {
+    }
+
+    // Searches routes of at most `limit` hops (0: any length) once the direct hop has been ruled
+    // out. 1 when a route was found; for kShortestFree its hops and channels are handed out.
+    u32 run(u32 limit, u32& length, tRoute& route, tStatus2& status) noexcept
+    {
+        if (!listNodes(status) || !measureDistances(status)) return 0;
+        const u32 lowest = distance(start(), 0);
+        if (lowest >= kDead) return 0;
+        u64 longest = candidateCount() + 1ull;  // a simple route passes each candidate once
+        if (limit != 0 && limit < longest) longest = limit;
+        for (u64 bound = lowest; bound <= longest; ++bound) {
+            const bool found = searchWithin(static_cast<u32>(bound), status);
+            if (status.isFatal()) return 0;
+            if (found) return handOut(length, route, status);
+            if (!cut_) return 0;  // nothing was left out for want of hops: no bound would help
+        }
+        return 0;
+    }
+
+private:
+    static constexpr u32 kUnknown = 0xFFFFFFFF;  // no way to the target
+    static constexpr u32 kDead = 0xFFFFFFFE;  // the search ends here: a direct hop whose lines are taken
+
+    // A channel in the order in which the search takes its candidates; the start comes last.
+    struct tNode {
+        tNameView name;
+        i64 index;  // in the matrix; -1: connectable to nothing
+        const tSwitchChannelData* data;  // null for a matrix name that is no channel
+        bool candidate;  // may be an intermediate channel of a route
+        bool common;  // a MUX common channel: it has a second state, entered from one of its inputs
+    };
+
+    // One level of the recursive search.
+    enum tBlocked : u8 { kNone, kOwnInputs, kParentInputs };
+    struct tFrame {
+        u32 node;
+        u32 nextBound;  // the bound of the levels below
+        u32 best;  // hops from the level below to the target, of the last route found
+        u32 next;  // the next candidate to look at
+        tBlocked blocked;  // the MUX blocked on entering this level
+        bool found;
+    };
+
+    u32 candidateCount() const noexcept { return static_cast<u32>(nodes_.size() - 1); }
+    u32 start() const noexcept { return candidateCount(); }
+    tNameView nameOf(u32 node) const noexcept { return nodes_[node].name; }
+    bool hasInputState(u32 node) const noexcept { return nodes_[node].common && node != start(); }
+    u32& distance(u32 node, u32 state) noexcept { return distance_[2ull * node + state]; }
+    u32 lowestDistance(u32 node) noexcept
+    {
+        return hasInputState(node) ? std::min(distance(node, 0), distance(node, 1)) : distance(node, 0);
+    }
+
+    // Whether the matrix lets the pair be a hop at all. A blocked MUX makes a hop impossible that the
+    // byte allows, never the other way round, and no MUX is blocked before a search starts.
+    bool mayConnect(u32 a, u32 b) const noexcept
+    {
+        const i64 i = nodes_[a].index;
+        const i64 j = nodes_[b].index;
+        return i >= 0 && j >= 0 && (pairs_[i][j] & nPairBit::kNoDirectConnection) == 0;
+    }
+
+    // Whether `channel` is an input of the MUX whose common channel is `node`.
+    bool isInputOf(u32 node, tNameView channel, tStatus2& status) const noexcept
+    {
+        return nodes_[node].common && model_.muxList.isMUXInputChannelInList(nodes_[node].name, channel, status) != 0;
+    }
+
+    // A step that needs more hops than the bound allows; the search below a larger bound might take it.
+    bool withinBound(u32 needed, u32 bound) noexcept
+    {
+        if (needed <= bound) return true;
+        if (needed < kDead) cut_ = true;
+        return false;
+    }
+
+    bool isCandidate(const tSwitchChannelData& data) const noexcept
+    {
+        if (data.usage != kReservedForRouting) return false;
+        return kind_ == tKind::kAny || data.routedFrom.empty();
+    }
+
+    bool listNodes(tStatus2& status) noexcept
+    {
+        const tNameHashMap<tSwitchChannelData>& channels = model_.channels.getMapRef().map();
+        const u64 count = kind_ == tKind::kShortestFree ? channels.size() : model_.matrix.getNames().elements().size();
+        if (count >= kUnknown / 2 - 1 || !nodes_.reserve(count + 1) || !frames_.reserve(count + 1) ||
+            !path_.reserve(count + 1)) {
+            setOutOfMemory(status);
+            return false;
+        }
+        auto add = [&](tNameView name, const tSwitchChannelData* data, bool candidate) {
+            nodes_.pushBack({name, model_.matrix.indexOf(name), data, candidate,
+                model_.muxList.isMUXCommonChannel(name, status) != 0});
+        };
+        // The shortest-route search takes the channel map's order, the existence test the matrix's.
+        if (kind_ == tKind::kShortestFree) {
+            for (auto& entry : channels) add(entry.name().str(), &entry.value(), isCandidate(entry.value()));
+        } else {
+            for (const tName& name : model_.matrix.getNames().elements()) {
+                const tSwitchChannelData* data = channels.find(name.str());
+                add(name.str(), data, data != nullptr && isCandidate(*data));
+            }
+        }
+        const tSwitchChannelData* fromData = channels.find(from_);
+        const tSwitchChannelData* toData = channels.find(to_);
+        add(from_, fromData, false);
+        // The ends are never intermediate channels when a connect is routed; only then may a
+        // direct hop whose lines are taken end a branch, as the recursive search does.
+        deadEnds_ = kind_ == tKind::kShortestFree && !(fromData != nullptr && isCandidate(*fromData)) &&
+            !(toData != nullptr && isCandidate(*toData));
+        return status.isNotFatal();
+    }
+
+    // Breadth-first from the target, backwards over the hops that the search may take: into a
+    // candidate, not from one input of a MUX through its common channel to another input, and for
+    // the shortest free route only over hops whose lines are free.
+    bool measureDistances(tStatus2& status) noexcept
+    {
+        const u32 total = static_cast<u32>(nodes_.size());
+        if (!distance_.resize(2ull * total, kUnknown) || !queue_.reserve(2ull * total)) {
+            setOutOfMemory(status);
+            return false;
+        }
+        const bool checkLines = kind_ == tKind::kShortestFree;
+        const i64 target = model_.matrix.indexOf(to_);
+        for (u32 v = 0; v < total; ++v) {
+            const i64 i = nodes_[v].index;
+            if ((!nodes_[v].candidate && v != start()) || i < 0 || target < 0 ||
+                (pairs_[i][target] & nPairBit::kNoDirectConnection) != 0)
+                continue;
+            for (u32 state = 0; state < (hasInputState(v) ? 2u : 1u); ++state) {
+                if (state == 1 && isInputOf(v, to_, status)) continue;  // its own MUX blocks the last hop
+                u32 hops = 1;
+                if (checkLines && tPathManager::areAnalogBusLinesFree(nameOf(v), to_, model_, status) == 0) {
+                    if (status.isFatal()) return false;
+                    if (!deadEnds_) continue;
+                    hops = kDead;
+                }
+                distance(v, state) = hops;
+                if (hops == 1 && v != start()) queue_.pushBack(2 * v + state);
+            }
+        }
+        for (u64 head = 0; head < queue_.size(); ++head) {
+            const u32 c = queue_[head] / 2;
+            const u32 cState = queue_[head] % 2;
+            const u32 hops = distance(c, cState) + 1;
+            for (u32 p = 0; p < total; ++p) {
+                if ((!nodes_[p].candidate && p != start()) || settled(p) || !mayConnect(p, c)) continue;
+                // From p the search enters c in the state that p's being one of c's inputs gives it.
+                if (isInputOf(c, nameOf(p), status) != (cState == 1)) continue;
+                if (checkLines && tPathManager::areAnalogBusLinesFree(nameOf(p), nameOf(c), model_, status) == 0) {
+                    if (status.isFatal()) return false;
+                    continue;
+                }
+                for (u32 state = 0; state < (hasInputState(p) ? 2u : 1u); ++state) {
+                    if (distance(p, state) != kUnknown || (state == 1 && isInputOf(p, nameOf(c), status))) continue;
+                    distance(p, state) = hops;
+                    if (p != start()) queue_.pushBack(2 * p + state);
+                }
+            }
+        }
+        return status.isNotFatal();
+    }
+
+    bool settled(u32 node) noexcept
+    {
+        return distance(node, 0) != kUnknown && (!hasInputState(node) || distance(node, 1) != kUnknown);
+    }
+
+    // The recursive search from the start with routes of at most `bound` hops, less the steps that
+    // the distances rule out. True when a route was found.
+    bool searchWithin(u32 bound, tStatus2& status) noexcept
+    {
+        cut_ = false;
+        stop_ = false;
+        frames_.clear();
+        frames_.pushBack({start(), bound - 1, 0, 0, kNone, false});
+        while (!frames_.empty()) {
+            tFrame& frame = frames_.back();
+            if (frame.next == candidateCount() || stop_ || status.isFatal()) {
+                leave(status);
+                continue;
+            }
+            const u32 c = frame.next++;
+            if (admits(frame, c, status)) enter(frame.node, c, frame.nextBound, status);
+        }
+        return found_ && status.isNotFatal();
+    }
+
+    // The candidate tests of the recursive search, in its order; a candidate from which no route
+    // within the bound can reach the target is passed over first.
+    bool admits(const tFrame& frame, u32 c, tStatus2& status) noexcept
+    {
+        const tNode& node = nodes_[c];
+        const tNameView at = nameOf(frame.node);
+        if (node.data != nullptr) {
+            if (!node.candidate) return false;
+            const u32 needed = lowestDistance(c);
+            if (needed > frame.nextBound) {
+                // A larger bound might let the search take this step.
+                if (needed < kDead && !cut_ && mayConnect(frame.node, c) && model_.matrix.isNotVisited(node.name) != 0)
+                    cut_ = true;
+                return false;
+            }
+        }
+        if (!mayConnect(frame.node, c)) return false;
+        if (kind_ == tKind::kShortestFree) {
+            return model_.matrix.canConnectDirectly(at, node.name) != 0 &&
+                tPathManager::areAnalogBusLinesFree(at, node.name, model_, status) != 0 &&
+                model_.matrix.isNotVisited(node.name) != 0;
+        }
+        if (model_.matrix.canConnectDirectly(at, node.name) == 0 || model_.matrix.isNotVisited(node.name) == 0)
+            return false;
+        if (node.data == nullptr) model_.channels.getSwitchChannelDataRef(node.name, status);  // not a channel
+        return node.data != nullptr;
+    }
+
+    // One call of the recursive search on candidate c, up to its loop over the candidates.
+    void enter(u32 at, u32 c, u32 bound, tStatus2& status) noexcept
+    {
+        // Entered from one of its inputs, a MUX common channel may not go on to another.
+        const bool fromInput = isInputOf(c, nameOf(at), status);
+        if (!withinBound(distance(c, fromInput ? 1 : 0), bound)) return;
+        const bool toInput = !fromInput && isInputOf(at, nameOf(c), status);
+        model_.matrix.setVisited(nameOf(c));
+        tBlocked blocked = kNone;
+        if (fromInput) {
+            blocked = kOwnInputs;
+            model_.muxList.reserveMUXInputChannels(nameOf(c), model_.matrix, status);
+        } else if (toInput) {
+            blocked = kParentInputs;
+            model_.muxList.reserveMUXInputChannels(nameOf(at), model_.matrix, status);
+        }
+        if (!frames_.pushBack({c, 0, 0, candidateCount(), blocked, false})) {
+            setOutOfMemory(status);
+            undo(c, at, blocked, status);
+            return;
+        }
+        tFrame& level = frames_.back();
+        if (status.isFatal()) return;
+        if (model_.matrix.canConnectDirectly(nameOf(c), to_) != 0) {
+            if (kind_ == tKind::kAny) {
+                level.found = true;
+                return;
+            }
+            // A direct hop whose lines are taken ends this branch; it is not routed round.
+            if (tPathManager::areAnalogBusLinesFree(nameOf(c), to_, model_, status) == 0) return;
+            path_.clear();
+            for (const tFrame& f : frames_) path_.pushBack(f.node);
+            if (failedToGrow(path_, status)) return;
+            level.found = true;
+            return;
+        }
+        if (bound == 1) {
+            cut_ = true;
+            return;
+        }
+        level.nextBound = bound - 1;
+        level.next = 0;
+    }
+
+    // Returns from the innermost level to the one above, as the recursive call does.
+    void leave(tStatus2& status) noexcept
+    {
+        const tFrame done = frames_.back();
+        frames_.popBack();
+        if (frames_.empty()) {
+            found_ = done.found;
+            best_ = done.best;
+            return;
+        }
+        tFrame& parent = frames_.back();
+        undo(done.node, parent.node, done.blocked, status);
+        if (!done.found || status.isFatal()) return;
+        parent.found = true;
+        if (kind_ == tKind::kAny) {
+            stop_ = true;
+            return;
+        }
+        // From now on only a strictly shorter route counts; after a direct hop nothing is shorter.
+        parent.best = done.best + 1;
+        parent.nextBound = done.best;
+        if (done.best == 0) parent.next = candidateCount();
+    }
+
+    // Takes back what entering a level set: its visited mark and the MUX it blocked.
+    void undo(u32 node, u32 parent, tBlocked blocked, tStatus2& status) noexcept
+    {
+        if (blocked == kOwnInputs)
+            model_.muxList.unreserveMUXInputChannels(nameOf(node), model_.matrix, status);
+        else if (blocked == kParentInputs)
+            model_.muxList.unreserveMUXInputChannels(nameOf(parent), model_.matrix, status);
+        model_.matrix.clearVisited(nameOf(node));
+    }
+
+    u32 handOut(u32& length, tRoute& route, tStatus2& status) noexcept
+    {
+        if (kind_ == tKind::kAny) return 1;
+        tRoute found;
+        if (!found.reserve(path_.size() + 1)) {
+            setOutOfMemory(status);
+            return 0;
+        }
+        found.emplaceBack(from_);
+        for (u64 i = 1; i < path_.size(); ++i) found.emplaceBack(nameOf(path_[i]));
+        found.emplaceBack(to_);
+        if (failedToGrow(found, status)) return 0;
+        route = std::move(found);
+        length = best_ + 1;
+        return 1;
+    }
+
+    tKind kind_;
+    tNameView from_;
+    tNameView to_;
+    tPathModel& model_;
+    const tConnectionStateMatrix::tPairBytes& pairs_ = model_.matrix.getPairBytes();
+    nQVVEK100::tVector<tNode> nodes_;
+    nQVVEK100::tVector<u32> distance_;  // two states per node: entered from an input of its MUX or not
+    nQVVEK100::tVector<u32> queue_;
+    nQVVEK100::tVector<tFrame> frames_;
+    nQVVEK100::tVector<u32> path_;  // the levels of the last route found
+    bool deadEnds_ = false;
+    bool cut_ = false;
+    bool stop_ = false;
+    bool found_ = false;
+    u32 best_ = 0;
+};
+
+u32 tPathManager::findShortestRoute(
+    tNameView from, tNameView to, u32 bound, u32& length, tRoute& route, tPathModel& model, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return 0;
+    if (model.matrix.canConnectDirectly(from, to) != 0) {
+        // A direct hop needs no search, and one whose lines are taken is not routed round.
+        if (areAnalogBusLinesFree(from, to, model, status) == 0) return 0;
+        tRoute direct;
+        direct.emplaceBack(from);
+        direct.emplaceBack(to);
+        if (failedToGrow(direct, status)) return 0;
+        route = std::move(direct);
+        length = 1;
+        return 1;
+    }
+    if (bound == 1) return 0;
+    tRouteSearch search(tRouteSearch::tKind::kShortestFree, from, to, model);
+    return search.run(bound, length, route, status);
+}
+
+u32 tPathManager::isRoutePossible(tNameView from, tNameView to, u32 bound, tPathModel& model, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return 0;
+    if (model.matrix.canConnectDirectly(from, to) != 0) return 1;
+    if (bound == 1) return 0;
+    // The bound of the recursive test only ever ruled out all but the direct hop.
+    tRouteSearch search(tRouteSearch::tKind::kAny, from, to, model);
+    u32 length = 0;
+    tRoute unused;
+    return search.run(0, length, unused, status);
+}
+
+// Follows the routed-from marks from `from`: the channels directly connected to a channel and
+// routed from it, in map order, depth first, until one is directly connected to `to`. Each channel
+// is routed from one channel only, so the marks form a tree unless a loaded stream made them loop.
+void tPathManager::findExistingRoute(
+    tNameView from, tNameView to, tRoute& route, tPathModel& model, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    route.clear();
+    if (model.matrix.areDirectlyConnected(from, to) != 0) {
+        route.emplaceBack(from);
+        route.emplaceBack(to);
+        if (failedToGrow(route, status)) route.clear();
+        return;
+    }
+    struct tChannel {
+        tNameView name;
+        tNameView routedFrom;
+        bool entered;
+    };
+    const tNameHashMap<tSwitchChannelData>& map = model.channels.getMapRef().map();
+    nQVVEK100::tVector<tChannel> channels;
+    nQVVEK100::tVector<u32> levels;  // the channel of each level below the start
+    nQVVEK100::tVector<u32> next;  // the next channel that each level looks at, the start's first
+    if (!channels.reserve(map.size()) || !levels.reserve(map.size()) || !next.reserve(map.size() + 1))
+        return setOutOfMemory(status);
+    for (auto& entry : map)
+        channels.pushBack({entry.name().str(), entry.value().routedFrom.str(), sameName(entry.name(), from)});
+    const u64 count = channels.size();
+    next.pushBack(0);
+    while (!next.empty()) {
+        if (next.back() == count) {
+            next.popBack();
+            if (!levels.empty()) levels.popBack();
+            continue;
+        }
+        const u32 c = next.back()++;
+        const tNameView at = levels.empty() ? from : channels[levels.back()].name;
+        if (!sameName(channels[c].routedFrom, at) || model.matrix.areDirectlyConnected(at, channels[c].name) == 0)
+            continue;
+        // Marks that lead back to a channel already on the way would keep the walk going for ever.
+        if (channels[c].entered) return setError(status, kStatusInvalidArgument);
+        channels[c].entered = true;
+        levels.pushBack(c);
+        next.pushBack(0);
+        if (model.matrix.areDirectlyConnected(channels[c].name, to) == 0) continue;
+        tRoute found;
+        if (!found.reserve(levels.size() + 2)) return setOutOfMemory(status);
+        found.emplaceBack(from);
+        for (u32 level : levels) found.emplaceBack(channels[level].name);
+        found.emplaceBack(to);
+        if (!failedToGrow(found, status)) route = std::move(found);
+        return;
+    }
+}
+
+}  // namespace nQVKOR100
