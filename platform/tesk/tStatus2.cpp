@@ -1,5 +1,6 @@
 #include "platform/tesk/tStatus2.h"
 
+#include <cstring>
 #include <new>
 
 namespace nQVTESK100 {
@@ -12,8 +13,35 @@ struct tStatus2::tImplementation : nQVVEK100::tKernelObject {
     const char* file = "";
     u32 line = 0;
     tStatus2Description* description = nullptr;
+    char* ownSite = nullptr;  // the component and file texts, when the status keeps copies
 
-    ~tImplementation() { delete description; }
+    ~tImplementation()
+    {
+        delete description;
+        nQVVEK100::_memDelete(ownSite);
+    }
+
+    // Copies both texts into one block of its own; the texts are empty when that fails, since the
+    // originals may not outlive the status.
+    void copySite(const char* fromComponent, const char* fromFile) noexcept
+    {
+        std::size_t componentLength = std::strlen(fromComponent) + 1;
+        std::size_t fileLength = std::strlen(fromFile) + 1;
+        char* copy = static_cast<char*>(nQVVEK100::_memNewUsingKernel(componentLength + fileLength));
+        if (copy == nullptr) {
+            nQVVEK100::_memDelete(ownSite);
+            ownSite = nullptr;
+            component = "";
+            file = "";
+            return;
+        }
+        std::memcpy(copy, fromComponent, componentLength);
+        std::memcpy(copy + componentLength, fromFile, fileLength);
+        nQVVEK100::_memDelete(ownSite);
+        ownSite = copy;
+        component = copy;
+        file = copy + componentLength;
+    }
 };
 
 namespace {
@@ -48,6 +76,13 @@ void tStatus2::setCode(
     implementation_->description = copyOf(description);
 }
 
+void tStatus2::setCodeCopyingSite(i32 code, const char* component, const char* file, u32 line) noexcept
+{
+    if (!takes(code)) return;
+    setCode(code, component, file, line);
+    if (implementation_ != nullptr) implementation_->copySite(component, file);
+}
+
 void tStatus2::setBareCode(i32 code) noexcept
 {
     if (statusCode >= 0) statusCode = code;
@@ -65,6 +100,8 @@ void tStatus2::assign(const tStatus2& other) noexcept
     implementation_->file = other.implementation_->file;
     implementation_->line = other.implementation_->line;
     implementation_->description = copyOf(other.implementation_->description);
+    if (other.implementation_->ownSite != nullptr)
+        implementation_->copySite(implementation_->component, implementation_->file);
 }
 
 void tStatus2::merge(tStatus2& local) noexcept

@@ -67,6 +67,9 @@ public:
     // Sets a code with its site under the precedence rule; the status keeps a copy of the description.
     void setCode(i32 code, const char* component, const char* file, u32 line,
         const tStatus2Description* description = nullptr) noexcept;
+    // As setCode, keeping copies of the component and file texts instead of the caller's pointers:
+    // for sites that come from a buffer that does not live as long as the status.
+    void setCodeCopyingSite(i32 code, const char* component, const char* file, u32 line) noexcept;
     // A bare code: no site, no description. An error held stays; an implementation object held stays.
     void setBareCode(i32 code) noexcept;
     // Takes over a local status by the merge rule and releases it.

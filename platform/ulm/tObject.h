@@ -183,7 +183,9 @@ void destroyRegisteredInstance(tObject* object, i32& status) noexcept;
 // The broker glue of one class. `Self` derives from tBrokerClass<Self, Bases...>; each base is a
 // broker class (its ___ORRINCast continues the chain). A class whose Self is abstract registers the
 // abstract create function.
-template <class Self, class... Bases> class tBrokerClass : public Bases... {
+// The class-id casts of one class: its own id, then each base's chain in turn. The root of the
+// hierarchy declares the two virtual casts (tObject for broker classes, iCastable for plain ones).
+template <class Self, class... Bases> class tCastChain : public Bases... {
 public:
     using Bases::Bases...;
 
@@ -203,6 +205,15 @@ public:
     }
     void* ___ORRINDynamicCast(tClassID id) noexcept override { return ___ORRINCast(static_cast<Self*>(this), id); }
 
+private:
+    static inline char ___classID = 0;
+};
+
+// The broker glue of one class: its casts, its class handle and its registration record.
+template <class Self, class... Bases> class tBrokerClass : public tCastChain<Self, Bases...> {
+public:
+    using tCastChain<Self, Bases...>::tCastChain;
+
     tClass getClass(i32& status) noexcept override
     {
         if (this->class_.isNull() && status >= 0) this->class_ = staticGetClass(status);
@@ -214,9 +225,6 @@ public:
 
     // The registration record, set while the class is registered (see tRegistration).
     static inline tClassImplementation* ___myClassImplementation = nullptr;
-
-private:
-    static inline char ___classID = 0;
 };
 
 // Registers class T in storage of its own, without any dynamic initialiser: the module's static

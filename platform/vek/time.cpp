@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<bool> gVirtual{false};
 std::atomic<u64> gVirtualNs{0};
+std::atomic<bool> gSleepingAllowed{true};
 
 u64 realNs()
 {
@@ -33,6 +34,8 @@ u64 nanosecondsPerUnit(tTimeUnit unit) noexcept
     case tTimeUnit::kMicroseconds: return 1000;
     case tTimeUnit::kMilliseconds: return 1000'000;
     case tTimeUnit::kSeconds: return 1000'000'000;
+    case tTimeUnit::kMinutes: return 60'000'000'000;
+    case tTimeUnit::kHours: return 3600'000'000'000;
     default: return 1;
     }
 }
@@ -70,6 +73,15 @@ void tThreadUtility::yield() noexcept
     std::this_thread::yield();
 }
 
+u64 tTimerTimebasePrecise::getCounterValue() noexcept
+{
+    return currentTime(tTimeUnit::kNanoseconds) / kResolutionValue;
+}
+
+u64 tTimerTimebaseEfficient::getCounterValue() noexcept { return currentTime(tTimeUnit::kMilliseconds); }
+
+bool tTimerTimeWasterSleep::canSleepNow() noexcept { return gSleepingAllowed; }
+
 namespace nTest {
 
 void useVirtualClock(bool on, u64 startNs) noexcept
@@ -79,6 +91,7 @@ void useVirtualClock(bool on, u64 startNs) noexcept
 }
 bool isVirtualClock() noexcept { return gVirtual; }
 void advanceVirtualClock(u64 ns) noexcept { gVirtualNs += ns; }
+void allowSleeping(bool allowed) noexcept { gSleepingAllowed = allowed; }
 
 }  // namespace nTest
 }  // namespace nQVVEK100

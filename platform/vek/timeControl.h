@@ -9,6 +9,8 @@ namespace nQVVEK100::nTest {
 void useVirtualClock(bool on, u64 startNs = 1'000'000'000) noexcept;
 bool isVirtualClock() noexcept;
 void advanceVirtualClock(u64 ns) noexcept;
+// Whether the sleeping time waster may wait (as in a context that may sleep); true at first.
+void allowSleeping(bool allowed) noexcept;
 // How far a clock read or a yield moves the virtual clock.
 constexpr u64 kVirtualStepNs = 1000;
 

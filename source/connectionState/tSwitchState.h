@@ -13,6 +13,7 @@
 #include "connectionState/tRelayNamesAndID.h"
 #include "connectionState/tRelayState.h"
 #include "connectionState/tSwitchChannels.h"
+#include "interfaces/iCommand.h"
 #include "interfaces/tTimingInfo.h"
 #include "platform/fenra/iControlParameterBlock.h"
 #include "platform/tesk/tStatus2.h"
@@ -26,12 +27,8 @@ using tBreakMode = u32;
 
 namespace nQVKOR100 {
 
-class iCommand;
 class iImmediateModePrimitive;
 class iModuleStatus;
-
-// How a switch-state transition may be optimised; passed through to the command object.
-using tSwitchStateTransitionOptimizationType = u32;
 
 class tSwitchState : public nQVVEK100::tKernelObject {
 public:
@@ -90,6 +87,10 @@ public:
     iModuleStatus* getModuleStatus() const noexcept { return moduleStatus_; }
 
 private:
+    void driveHardware(tSwitchStateTransition transition, tSwitchStateTransitionOptimizationType optimization,
+        nQVTESK100::tStatus2& status) noexcept;
+    void checkChannelsAreIndexed(nQVTESK100::tStatus2& status) const noexcept;
+
     u32 hardwareStateValid_ = 0;
     tRelayNamesAndID relayNames_;
     tMUXList muxList_;

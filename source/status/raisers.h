@@ -93,9 +93,17 @@ inline void raiseStatus200188(const tGUID& g, tNameView a, tNameView b, tNameVie
 inline void raiseStatus200189(const tGUID& g, tNameView c, tStatus2& s, QV_SITE) noexcept { raise(kStatusEndpointRouting, g, {textItem(nUsage::kChannel, c)}, s, file, line); }
 inline void raiseStatus200191(const tGUID& g, tNameView settings, tNameView device, tStatus2& s, QV_SITE) noexcept { raise(kStatusTopologyMismatch, g, {textItem(nUsage::kSettingsTopology, settings), textItem(nUsage::kDeviceTopology, device)}, s, file, line); }
 inline void raiseStatus200193(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusUnsupported, g, {}, s, file, line); }
+inline void raiseStatus200196(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusScanEndsEarly, g, {}, s, file, line); }
 inline void raiseStatus200200(const tGUID& g, tNameView c, tStatus2& s, QV_SITE) noexcept { raise(kStatusChannelInUse, g, {textItem(nUsage::kChannel, c)}, s, file, line); }
 inline void raiseStatus200202(const tGUID& g, tNameView relay, tStatus2& s, QV_SITE) noexcept { raise(kStatusRelayUnknown, g, {textItem(nUsage::kRelay, relay)}, s, file, line); }
+inline void raiseStatus200205(const tGUID& g, tNameView name, tStatus2& s, QV_SITE) noexcept { raise(kStatusTopologyWithoutScan, g, {textItem(nUsage::kRefusedName, name)}, s, file, line); }
 inline void raiseStatus200355(const tGUID& g, tNameView c, tStatus2& s, QV_SITE) noexcept { raise(kStatusSharingNotCapable, g, {textItem(nUsage::kChannel, c), propertyItem(nUsage::kProperty, kPropertyAnalogBusSharing)}, s, file, line); }
+inline void raiseStatus200377(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusNotAChannel, g, {}, s, file, line); }
+inline void raiseStatus200636(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusNoTriggerAfterSelect, g, {}, s, file, line); }
+inline void raiseStatus200637(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusNoSettleAfterOpen, g, {}, s, file, line); }
+inline void raiseStatus200638(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusWaitAfterOpen, g, {}, s, file, line); }
+inline void raiseStatus200639(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusOpenNotConnected, g, {}, s, file, line); }
+inline void raiseStatus200640(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusTriggerAfterOpen, g, {}, s, file, line); }
 inline void raiseStatus200671(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusDriveLimitExceeded, g, {}, s, file, line); }
 inline void raiseStatus200674(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusPreviousCommandFailed, g, {}, s, file, line); }
 inline void raiseStatus201298(const tGUID& g, tNameView c, i32 set, i32 conflicting, tStatus2& s, QV_SITE) noexcept { raise(kStatusRoutingWithSharing, g, {textItem(nUsage::kChannel, c), propertyItem(nUsage::kProperty, set), propertyItem(nUsage::kConflictingProperty, conflicting)}, s, file, line); }

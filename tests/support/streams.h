@@ -22,6 +22,11 @@ public:
         u32(static_cast<::u32>(s.size()));
         return raw(s.data(), s.size() * 2);
     }
+    tBytes& str(std::string_view s)
+    {
+        u32(static_cast<::u32>(s.size()));
+        return raw(s.data(), s.size());
+    }
     const std::vector<::u8>& bytes() const { return bytes_; }
 
 private:

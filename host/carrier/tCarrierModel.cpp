@@ -1,0 +1,180 @@
+#include "host/carrier/tCarrierModel.h"
+
+#include "platform/vek/time.h"
+
+namespace nQVHost {
+namespace {
+
+constexpr u32 kAll = 0xFFFFFFFF;
+constexpr u32 kCounter = 0x20;
+constexpr u32 kFlashModeRegister = 0x7C;
+constexpr u32 kFlashAddress = 0x80;
+constexpr u32 kFlashCommand = 0x84;
+constexpr u32 kFlashStatus = 0x88;
+
+// Flash controller bits.
+constexpr u32 kModeBits = 0x3;
+constexpr u32 kApplyMode = 1u << 2;
+constexpr u32 kAddressBits = 0xFFFFFF;
+constexpr u32 kDeviceShift = 24;
+constexpr u32 kDeviceBits = 0xF;
+constexpr u32 kCommandBits = 0xF;
+constexpr u32 kDataShift = 16;
+constexpr u32 kDoneBit = 1u << 1;
+
+constexpr u32 kTickNs = 100;  // one count of the counter
+
+u32 ticksNow() { return static_cast<u32>(nQVVEK100::currentTime(nQVVEK100::tTimeUnit::kNanoseconds) / kTickNs); }
+
+}  // namespace
+
+tCarrierModel::tCarrierModel()
+{
+    auto rw = [](u32 strobes = 0, u32 status = 0) { return tRule{kAll & ~status, strobes, true}; };
+    const tRule ro{0, 0, true};
+    const tRule wo{kAll, 0, false};
+    // Base registers.
+    for (u32 address : {0x00u, 0x04u, 0x08u, 0x14u, 0x30u, 0x44u, 0x68u, 0x6Cu, 0x78u, 0x184u, kCounter, kFlashStatus})
+        rules_[address] = ro;
+    for (u32 address : {0x10u, 0x190u, kFlashCommand}) rules_[address] = wo;
+    rules_[0x0C] = rw();
+    rules_[0x40] = rw(0x1F, 0x600);  // bits 0-4 pulse; bits 9 and 10 are the relay-count and ready status
+    rules_[0x60] = {kAll, 0x3F, false};
+    rules_[0x64] = {kAll, 0x3F, false};
+    rules_[0x180] = {kAll, 0x80000000, false};
+    rules_[kFlashModeRegister] = rw(0x80000004);
+    rules_[kFlashAddress] = {0x0FFFFFFF, 0, true};
+    for (u32 thread = 0; thread < 6; ++thread) {
+        u32 base = 0x1000 + 0x80 * thread;
+        rules_[base + 0x00] = rw(0x000F0000, 0x00700000);  // strobes 16-19; running, busy, status flag
+        rules_[base + 0x04] = ro;
+        rules_[base + 0x10] = rw();
+        rules_[base + 0x14] = ro;
+        words_[base + 0x14] = 512u << 16;  // an empty FIFO: 512 free entries
+    }
+    for (u32 slot = 0; slot < kSlots; ++slot) {
+        u32 base = 0x4000 * (slot + 1);
+        rules_[base + 0x000] = rw(0x1820, 0xC000);  // strobes 5, 11, 12; flag 14 and busy 15
+        for (u32 offset : {0x100u, 0x004u, 0x008u, 0x00Cu, 0x01Cu, 0x020u, 0x024u}) rules_[base + offset] = wo;
+        for (u32 offset : {0x010u, 0x014u, 0x018u}) rules_[base + offset] = rw();
+        u32 ram = 0x5000 + 0x4000 * slot;
+        for (u32 offset = 0; offset < 0x800; offset += 4) rules_[ram + offset] = rw();
+        for (u32 offset = 0x1000; offset < 0x2000; offset += 4) rules_[ram + offset] = rw();
+    }
+}
+
+const tCarrierModel::tRule* tCarrierModel::ruleAt(u32 address) const
+{
+    auto found = rules_.find(address);
+    return found == rules_.end() ? nullptr : &found->second;
+}
+
+u32 tCarrierModel::peek(u32 address) const
+{
+    auto found = words_.find(address);
+    return found == words_.end() ? 0 : found->second;
+}
+
+void tCarrierModel::setStatus(u32 address, u32 value)
+{
+    const tRule* rule = ruleAt(address);
+    u32 driven = rule == nullptr ? kAll : ~rule->writable;
+    words_[address] = (peek(address) & ~driven) | (value & driven);
+}
+
+void tCarrierModel::setCounter(u32 value)
+{
+    counterOffset_ = value - ticksNow();
+    stopped_ = false;
+}
+
+std::vector<tCarrierModel::tAccess> tCarrierModel::writes() const
+{
+    std::vector<tAccess> result;
+    for (const tAccess& access : accesses_)
+        if (access.write) result.push_back(access);
+    return result;
+}
+
+std::vector<u32> tCarrierModel::readAddresses() const
+{
+    std::vector<u32> result;
+    for (const tAccess& access : accesses_)
+        if (!access.write) result.push_back(access.address);
+    return result;
+}
+
+void tCarrierModel::clearLog()
+{
+    accesses_.clear();
+    flashCommands_.clear();
+    postFlushes_ = 0;
+}
+
+u32 tCarrierModel::load(u32 address)
+{
+    const tRule* rule = ruleAt(address);
+    if (rule == nullptr) {
+        ++strays_;
+        return 0;
+    }
+    if (!rule->readable) return 0;
+    switch (address) {
+    case kCounter: return stopped_ ? stoppedAt_ : ticksNow() + counterOffset_;
+    case kFlashModeRegister: return (peek(address) & ~kModeBits) | mode_;
+    case kFlashStatus: return done_ | u32{data_} << kDataShift;
+    default: return peek(address);
+    }
+}
+
+void tCarrierModel::store(u32 address, u32 value)
+{
+    const tRule* rule = ruleAt(address);
+    if (rule == nullptr) {
+        ++strays_;
+        return;
+    }
+    u32 kept = rule->writable & ~rule->strobes;
+    words_[address] = (peek(address) & ~kept) | (value & kept);
+    if (address == kFlashModeRegister && (value & kApplyMode) != 0 && !holdMode) mode_ = value & kModeBits;
+    if (address == kFlashCommand) runFlashCommand(value);
+}
+
+void tCarrierModel::runFlashCommand(u32 word)
+{
+    done_ = 0;
+    if (hangAt_ != 0 && ++commandsSinceHang_ == hangAt_) return;
+    if (mode_ != kFlashMode) return;  // the controller only runs commands in flash mode
+    u32 selected = peek(kFlashAddress);
+    u32 slot = (selected >> kDeviceShift & kDeviceBits) + 1;
+    u32 command = word & kCommandBits;
+    u32 address = selected & kAddressBits;
+    u8 data = static_cast<u8>(word >> kDataShift);
+    flashCommands_.push_back({slot, command, address, data});
+    data_ = slot <= kSlots ? chips_[slot - 1].execute(command, address, data) : 0xFF;
+    done_ = kDoneBit;
+}
+
+u32 tCarrierModel::read32(u32 address) noexcept
+{
+    u32 value = load(address);
+    accesses_.push_back({false, address, value, atomicDepth_ > 0});
+    return value;
+}
+
+void tCarrierModel::write32(u32 address, u32 value) noexcept
+{
+    accesses_.push_back({true, address, value, atomicDepth_ > 0});
+    store(address, value);
+}
+
+// Byte accesses reach the byte lane of their word.
+u8 tCarrierModel::read8(u32 address) noexcept { return static_cast<u8>(read32(address & ~3u) >> (8 * (address & 3))); }
+
+void tCarrierModel::write8(u32 address, u8 value) noexcept
+{
+    u32 shift = 8 * (address & 3);
+    write32(address & ~3u, (peek(address & ~3u) & ~(0xFFu << shift)) | u32{value} << shift);
+}
+
+}  // namespace nQVHost

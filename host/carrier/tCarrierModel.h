@@ -1,0 +1,112 @@
+// The carrier as its bus sees it, written from the hardware's side: register memory in which
+// strobe bits read back as 0 and status bits ignore writes, the free-running counter at 0x20 on
+// the platform's clock, and the slot flash controller at 0x7C to 0x88 with one chip per slot.
+// It keeps a log of every access so that tests can see what reached the hardware.
+//
+// The FIFO threads, the slots' activation and the expansion bus are not modelled: their registers
+// are plain memory with the status bits the hardware drives.
+#pragma once
+
+#include "host/carrier/tFlashChipModel.h"
+#include "platform/vek/bus.h"
+
+#include <array>
+#include <map>
+#include <vector>
+
+namespace nQVHost {
+
+class tCarrierModel final : public nQVVEK100::iHardwareModel {
+public:
+    struct tAccess {
+        bool write;
+        u32 address;
+        u32 value;
+        bool atomic;  // made inside an atomic run of the bus
+        bool operator==(const tAccess&) const = default;
+    };
+    struct tFlashCommand {
+        u32 slot;  // 1 to 6
+        u32 command;
+        u32 address;
+        u8 data;
+        bool operator==(const tFlashCommand&) const = default;
+    };
+
+    static constexpr u32 kSlots = 6;
+    static constexpr u32 kIdleMode = 1;  // the access mode after reset
+    static constexpr u32 kFlashMode = 2;  // the only mode in which the controller runs commands
+
+    tCarrierModel();
+
+    // The hardware's side: what a register holds, and the bits that the hardware drives.
+    u32 peek(u32 address) const;
+    void setStatus(u32 address, u32 value);
+    // Puts a value into a register whatever its rule says.
+    void poke(u32 address, u32 value) { words_[address] = value; }
+    // The counter at 0x20 reads `value` now and counts on with the platform clock, or stands still.
+    void setCounter(u32 value);
+    void stopCounter(u32 value)
+    {
+        stoppedAt_ = value;
+        stopped_ = true;
+    }
+
+    const std::vector<tAccess>& accesses() const { return accesses_; }
+    std::vector<tAccess> writes() const;
+    std::vector<u32> readAddresses() const;
+    void clearLog();
+    u32 postFlushes() const { return postFlushes_; }
+    u32 strayAccesses() const { return strays_; }
+
+    tFlashChipModel& chip(u32 slot) { return chips_[slot - 1]; }
+    const std::vector<tFlashCommand>& flashCommands() const { return flashCommands_; }
+    u32 flashMode() const { return mode_; }
+    // The n-th command from now (1: the next one) never reports done; 0 switches hanging off.
+    void hangCommand(u32 n)
+    {
+        hangAt_ = n;
+        commandsSinceHang_ = 0;
+    }
+    // While held, the controller ignores mode changes.
+    bool holdMode = false;
+
+    u8 read8(u32 address) noexcept override;
+    u32 read32(u32 address) noexcept override;
+    void write8(u32 address, u8 value) noexcept override;
+    void write32(u32 address, u32 value) noexcept override;
+    void atomicRun(bool entering) noexcept override { atomicDepth_ += entering ? 1 : -1; }
+    void postFlush() noexcept override { ++postFlushes_; }
+
+private:
+    struct tRule {
+        u32 writable;  // bits a write changes
+        u32 strobes;  // bits a write pulses, which read back as 0
+        bool readable;  // a write-only register reads as 0
+    };
+
+    const tRule* ruleAt(u32 address) const;
+    u32 load(u32 address);
+    void store(u32 address, u32 value);
+    void runFlashCommand(u32 word);
+
+    std::map<u32, tRule> rules_;
+    std::map<u32, u32> words_;
+    std::vector<tAccess> accesses_;
+    u32 postFlushes_ = 0;
+    u32 strays_ = 0;
+    int atomicDepth_ = 0;
+    u32 counterOffset_ = 0;
+    bool stopped_ = false;
+    u32 stoppedAt_ = 0;
+
+    std::array<tFlashChipModel, kSlots> chips_;
+    std::vector<tFlashCommand> flashCommands_;
+    u32 mode_ = kIdleMode;
+    u32 done_ = 0;
+    u8 data_ = 0;
+    u32 hangAt_ = 0;
+    u32 commandsSinceHang_ = 0;
+};
+
+}  // namespace nQVHost

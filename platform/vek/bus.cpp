@@ -1,0 +1,168 @@
+#include "platform/vek/bus.h"
+#include "platform/vek/busControl.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+namespace nQVVEK100 {
+namespace {
+
+constexpr i32 kStatusOutOfMemory = -50352;
+constexpr u32 kNothingThere = 0xFFFFFFFF;
+
+std::atomic<u64> gLiveBuses{0};
+std::atomic<u64> gLiveWindows{0};
+std::atomic<u64> gStrayAccesses{0};
+
+// Windows and the lock that makes a run atomic; the two kinds differ only in what lies behind.
+class tBusBase : public iBus {
+public:
+    tBusBase() noexcept { ++gLiveBuses; }
+    ~tBusBase() override
+    {
+        gLiveWindows -= windows_.size();
+        --gLiveBuses;
+    }
+
+    u32 createWindow(u32 offset, nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (status.isFatal()) return 0;
+        std::lock_guard guard(lock_);
+        u32 handle = nextHandle_++;
+        windows_[handle] = offset;
+        ++gLiveWindows;
+        return handle;
+    }
+    void releaseWindow(u32& window) noexcept override
+    {
+        std::lock_guard guard(lock_);
+        if (windows_.erase(window) != 0) --gLiveWindows;
+        window = 0;
+    }
+    u8 read8(u32 window, u32 offset) noexcept override
+    {
+        std::lock_guard guard(lock_);
+        u32 address = 0;
+        return resolve(window, offset, address) ? fetch8(address) : static_cast<u8>(kNothingThere);
+    }
+    u32 read32(u32 window, u32 offset) noexcept override
+    {
+        std::lock_guard guard(lock_);
+        u32 address = 0;
+        return resolve(window, offset, address) ? fetch32(address) : kNothingThere;
+    }
+    void write8(u32 window, u32 offset, u8 value) noexcept override
+    {
+        std::lock_guard guard(lock_);
+        u32 address = 0;
+        if (resolve(window, offset, address)) store8(address, value);
+    }
+    void write32(u32 window, u32 offset, u32 value) noexcept override
+    {
+        std::lock_guard guard(lock_);
+        u32 address = 0;
+        if (resolve(window, offset, address)) store32(address, value);
+    }
+    i32 runAtomically(iAtomicOperation& operation) noexcept override
+    {
+        std::lock_guard guard(lock_);
+        atomicRun(true);
+        i32 result = operation.operateAtomically();
+        atomicRun(false);
+        return result;
+    }
+
+protected:
+    virtual u8 fetch8(u32 address) noexcept = 0;
+    virtual u32 fetch32(u32 address) noexcept = 0;
+    virtual void store8(u32 address, u8 value) noexcept = 0;
+    virtual void store32(u32 address, u32 value) noexcept = 0;
+    virtual void atomicRun(bool) noexcept { }
+
+private:
+    bool resolve(u32 window, u32 offset, u32& address) const noexcept
+    {
+        auto found = windows_.find(window);
+        if (found == windows_.end()) {
+            ++gStrayAccesses;
+            return false;
+        }
+        address = found->second + offset;
+        return true;
+    }
+
+    std::recursive_mutex lock_;  // an atomic run's operation uses the bus itself
+    std::map<u32, u32> windows_;
+    u32 nextHandle_ = 1;
+};
+
+class tModelBus final : public tBusBase {
+public:
+    explicit tModelBus(iHardwareModel& model) noexcept : model_(model) { }
+    void postFlush(nQVTESK100::tStatus2&) noexcept override { model_.postFlush(); }
+
+private:
+    u8 fetch8(u32 address) noexcept override { return model_.read8(address); }
+    u32 fetch32(u32 address) noexcept override { return model_.read32(address); }
+    void store8(u32 address, u8 value) noexcept override { model_.write8(address, value); }
+    void store32(u32 address, u32 value) noexcept override { model_.write32(address, value); }
+    void atomicRun(bool entering) noexcept override { model_.atomicRun(entering); }
+
+    iHardwareModel& model_;
+};
+
+// Little-endian bytes that read as 0 until written.
+class tMemoryBus final : public tBusBase {
+public:
+    void postFlush(nQVTESK100::tStatus2&) noexcept override { }
+
+private:
+    u8 fetch8(u32 address) noexcept override
+    {
+        auto found = bytes_.find(address);
+        return found == bytes_.end() ? 0 : found->second;
+    }
+    u32 fetch32(u32 address) noexcept override
+    {
+        u32 value = 0;
+        for (u32 i = 0; i < 4; ++i) value |= u32{fetch8(address + i)} << (8 * i);
+        return value;
+    }
+    void store8(u32 address, u8 value) noexcept override { bytes_[address] = value; }
+    void store32(u32 address, u32 value) noexcept override
+    {
+        for (u32 i = 0; i < 4; ++i) store8(address + i, static_cast<u8>(value >> (8 * i)));
+    }
+
+    std::unordered_map<u32, u8> bytes_;
+};
+
+template <class T, class... A> iBus* openBus(nQVTESK100::tStatus2& status, A&... args) noexcept
+{
+    if (status.isFatal()) return nullptr;
+    iBus* bus = new T(args...);
+    if (bus == nullptr) status.setBareCode(kStatusOutOfMemory);
+    return bus;
+}
+
+}  // namespace
+
+iBus* openModelBus(iHardwareModel& model, nQVTESK100::tStatus2& status) noexcept
+{
+    return openBus<tModelBus>(status, model);
+}
+
+iBus* openMemoryBus(nQVTESK100::tStatus2& status) noexcept { return openBus<tMemoryBus>(status); }
+
+void closeBus(iBus* bus) noexcept { delete bus; }
+
+namespace nTest {
+
+u64 liveBuses() noexcept { return gLiveBuses; }
+u64 liveWindows() noexcept { return gLiveWindows; }
+u64 strayAccesses() noexcept { return gStrayAccesses; }
+
+}  // namespace nTest
+}  // namespace nQVVEK100

@@ -1,0 +1,59 @@
+// The bus of a device: windows at offsets of the device's address space, 8-bit and 32-bit accesses
+// at offsets inside a window, and an atomic run that keeps every other user of the bus out.
+//
+// Two buses exist: one that forwards every access to a model of the hardware, and one that is plain
+// memory, the bus of a simulated carrier. Accesses through a window that is not open read as all
+// ones and write nothing. Test controls are in busControl.h.
+#pragma once
+
+#include "platform/qvTypes.h"
+#include "platform/tesk/tStatus2.h"
+#include "platform/vek/memory.h"
+
+namespace nQVVEK100 {
+
+// Work that a bus runs with its other users held off.
+class iAtomicOperation : public tKernelObject {
+public:
+    virtual ~iAtomicOperation() = default;
+    // The status code after the work.
+    virtual i32 operateAtomically() noexcept = 0;
+};
+
+class iBus : public tKernelObject {
+public:
+    virtual ~iBus() = default;
+    // A non-zero handle of a window whose offsets count from `offset`; 0 with -50352 when none can
+    // be made, and 0 without a code when the status already holds an error.
+    virtual u32 createWindow(u32 offset, nQVTESK100::tStatus2& status) noexcept = 0;
+    // Closes the window and sets the handle to 0; a handle that is not open is left alone.
+    virtual void releaseWindow(u32& window) noexcept = 0;
+    virtual u8 read8(u32 window, u32 offset) noexcept = 0;
+    virtual u32 read32(u32 window, u32 offset) noexcept = 0;
+    virtual void write8(u32 window, u32 offset, u8 value) noexcept = 0;
+    virtual void write32(u32 window, u32 offset, u32 value) noexcept = 0;
+    // Runs the operation as one atomic step; gives its result.
+    virtual i32 runAtomically(iAtomicOperation& operation) noexcept = 0;
+    // Made once after a batch of writes, so that posted writes reach the device.
+    virtual void postFlush(nQVTESK100::tStatus2& status) noexcept = 0;
+};
+
+// The hardware behind a forwarding bus, addressed in the device's own space.
+class iHardwareModel {
+public:
+    virtual ~iHardwareModel() = default;
+    virtual u8 read8(u32 address) noexcept = 0;
+    virtual u32 read32(u32 address) noexcept = 0;
+    virtual void write8(u32 address, u8 value) noexcept = 0;
+    virtual void write32(u32 address, u32 value) noexcept = 0;
+    // Brackets the accesses of an atomic run.
+    virtual void atomicRun(bool /*entering*/) noexcept { }
+    virtual void postFlush() noexcept { }
+};
+
+// Null with -50352 when the bus cannot be made. The model must outlive the bus.
+iBus* openModelBus(iHardwareModel& model, nQVTESK100::tStatus2& status) noexcept;
+iBus* openMemoryBus(nQVTESK100::tStatus2& status) noexcept;
+void closeBus(iBus* bus) noexcept;
+
+}  // namespace nQVVEK100

@@ -1,0 +1,88 @@
+#include "command/tK2XCommand.h"
+
+#include "command/commandList.h"
+#include "command/tRelayStateEdit.h"
+#include "connectionState/tSwitchState.h"
+
+namespace nQVKOR100 {
+
+void tK2XCommand::setLevel(u32& levels, u32 bits, bool close) const noexcept
+{
+    if (close == (polarity_ == kActiveHigh))
+        levels |= bits;
+    else
+        levels &= ~bits;
+}
+
+void tK2XCommand::getImmediateCommands(u32, u32, u32, tSwitchState&, tCommandList&, tStatus2& status) noexcept
+{
+    if (status.isNotFatal()) setError(status, kStatusInvalidArgument);
+}
+
+u32 tK2XCommand::getImmediateCommands(
+    const tRelayActions& actions, tCommandList& commands, tSwitchState& switchState, u32, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return 0;
+    const tRelayNamesAndID& names = switchState.getRelayNamesAndIDRef(status);
+    tRelayState& relays = switchState.getRelayStateRef(status);
+    editRelayState(relays, commands, status, [&](tRelayStateEdit& edit) {
+        u32 levels = initialLevels();
+        u32 mask = 0;
+        commands.clear();
+        for (const tRelayAction& action : actions) {
+            if (status.isFatal()) break;
+            switch (action.type) {
+            case tAction::kSettle:
+                appendWord(commands, mask, status);
+                appendWord(commands, levels, status);
+                // The levels restart from 0 for both polarities, K23 included.
+                mask = 0;
+                levels = 0;
+                break;
+            case tAction::kOpenRelay:
+            case tAction::kCloseRelay: {
+                bool close = action.type == tAction::kCloseRelay;
+                u32 relay = names.getRelayNumber(action.relay.str(), status);
+                u32 bank = relays.getBankOfRelay(relay, status);
+                u32 index = relays.getIndexInBank(relay, status);
+                if (status.isFatal()) break;
+                mask |= 1u << (relay % 32);
+                setLevel(levels, 1u << (relay % 32), close);
+                edit.setStateOfRelayInBank(bank, index, close ? kClosed : kOpen, 0, status);
+                break;
+            }
+            default: break;
+            }
+        }
+        if (mask != 0) {
+            appendWord(commands, mask, status);
+            appendWord(commands, levels, status);
+        }
+        return 0u;
+    });
+    return 0;
+}
+
+void tK2XCommand::getScanningCommands(
+    const tRelayActions&, tActionTableSpecification*, tCommandList&, tSwitchState&, tStatus2&) noexcept
+{
+}
+
+void tK2XCommand::getSwitchStateTransitionCommands(tCommandList& commands, tSwitchState& switchState,
+    tSwitchStateTransition, tSwitchStateTransitionOptimizationType, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    u32 levels = initialLevels();
+    u32 mask = 0;
+    commands.clear();
+    u32 position = 0;  // the bank's place in ascending order, not its number
+    for (const auto& bank : switchState.getRelayStateRef(status).getBanks().map()) {
+        u32 shift = 8 * position++ % 32;
+        setLevel(levels, bank.value.getClosedRelays(status) << shift, true);
+        mask |= 0xFFu << shift;
+    }
+    appendWord(commands, mask, status);
+    appendWord(commands, levels, status);
+}
+
+}  // namespace nQVKOR100
