@@ -47,14 +47,19 @@ u32 tMUXList::isMUXInputChannelInList(tNameView common, tNameView channel, tStat
     return 0;
 }
 
+// The three operations that need a common channel refuse any other name at this one site.
+const tMUXList::tInputs* tMUXList::inputsOf(tNameView common, tStatus2& status) const noexcept
+{
+    const tInputs* inputs = map_.find(common);
+    if (inputs == nullptr) setError(status, kStatusNotMUXCommon);
+    return inputs;
+}
+
 void tMUXList::getMUXInputChannels(tNameView common, tInputs& out, tStatus2& status) const noexcept
 {
     if (status.isFatal()) return;
-    const tInputs* inputs = map_.find(common);
-    if (inputs == nullptr) {
-        setError(status, kStatusNotMUXCommon);
-        return;
-    }
+    const tInputs* inputs = inputsOf(common, status);
+    if (inputs == nullptr) return;
     out = *inputs;
     if (out.failed()) {
         out.clear();
@@ -69,11 +74,8 @@ void tMUXList::reserveMUXInputChannels(
     tNameView common, tConnectionStateMatrix& matrix, tStatus2& status) const noexcept
 {
     if (status.isFatal()) return;
-    const tInputs* inputs = map_.find(common);
-    if (inputs == nullptr) {
-        setError(status, kStatusNotMUXCommon);
-        return;
-    }
+    const tInputs* inputs = inputsOf(common, status);
+    if (inputs == nullptr) return;
     for (const tName& input : *inputs) {
         if (!matrix.reservePair(common, input)) {
             setOutOfMemory(status);
@@ -85,11 +87,8 @@ void tMUXList::reserveMUXInputChannels(
 void tMUXList::unreserveMUXInputChannels(
     tNameView common, tConnectionStateMatrix& matrix, tStatus2& status) const noexcept
 {
-    const tInputs* inputs = map_.find(common);
-    if (inputs == nullptr) {
-        setError(status, kStatusNotMUXCommon);
-        return;
-    }
+    const tInputs* inputs = inputsOf(common, status);
+    if (inputs == nullptr) return;
     for (const tName& input : *inputs) matrix.releasePair(common, input);
 }
 

@@ -35,6 +35,9 @@ public:
     const tNameHashMap<tInputs>& getMapRef() const noexcept { return map_; }
 
 private:
+    // The inputs of a common channel; null, with -223113, for a name that is no common channel.
+    const tInputs* inputsOf(tNameView common, nQVTESK100::tStatus2& status) const noexcept;
+
     tNameHashMap<tInputs> map_;
 };
 

@@ -115,11 +115,16 @@ public:
     const V* find(std::u16string_view name) const noexcept { return const_cast<tNameHashMap*>(this)->find(name); }
 
     // Returns the entry's value: the one already present under an equal name, or the new one. Null
-    // when the entry cannot be stored (the entry flag is then set).
+    // when the entry cannot be stored (the entry flag is then set), or when the table could not grow
+    // (the bucket flag is then set): stored in a table that has not grown, the entry would leave the
+    // map in another order than its size gives.
     V* insert(std::u16string_view name, const V& value) noexcept
     {
-        if (buckets_.empty()) return nullptr;
-        if (count_ + 1 > buckets_.size()) grow(count_ + 1);
+        if (buckets_.empty()) {
+            entriesFailed_ = true;
+            return nullptr;
+        }
+        if (count_ + 1 > buckets_.size() && !grow(count_ + 1)) return nullptr;
         if (V* present = find(name)) return present;
         auto* entry = new tEntry{{}, tName(name), value, nullptr};
         if (entry == nullptr || nQVVEK100::allocationFailed(entry->name) || nQVVEK100::allocationFailed(entry->value)) {
@@ -178,7 +183,8 @@ private:
         return end();
     }
 
-    void grow(u64 needed) noexcept
+    // False when the larger table cannot be allocated; the map then stays as it was.
+    bool grow(u64 needed) noexcept
     {
         u64 wanted = buckets_.size();
         for (u64 prime : kNameMapPrimes) {
@@ -187,11 +193,11 @@ private:
                 break;
             }
         }
-        if (wanted <= buckets_.size()) return;
+        if (wanted <= buckets_.size()) return true;
         nQVVEK100::tVector<tEntry*> grown;
         if (!grown.resize(wanted, nullptr)) {
             buckets_.setFailed();
-            return;
+            return false;
         }
         for (tEntry* head : buckets_) {
             while (head != nullptr) {
@@ -202,6 +208,7 @@ private:
             }
         }
         buckets_ = std::move(grown);
+        return true;
     }
 
     // The same bucket count and the same chains in the same order; a copy that cannot allocate an

@@ -47,6 +47,17 @@ void finishCache(tRelayActions& actions, tStatus2& status) noexcept
 
 bool anyNameEmpty(tNameView a, tNameView b, tNameView list) noexcept { return a.empty() || b.empty() || list.empty(); }
 
+// True when the status holds an error or a channel name is empty; -223100 then, at the caller's site,
+// so that each getter's refusals have sites of their own.
+bool refusedNames(tNameView a, tNameView b, tStatus2& status, const char* file = __builtin_FILE(),
+    u32 line = __builtin_LINE()) noexcept
+{
+    if (status.isFatal()) return true;
+    if (!a.empty() && !b.empty()) return false;
+    setError(status, kStatusInvalidArgument, file, line);
+    return true;
+}
+
 void writeActions(const tRelayActions& actions, iObjectWriter& writer, i32& status) noexcept
 {
     writer.writeU32(static_cast<u32>(actions.size()), status);
@@ -140,20 +151,15 @@ void tRelayActionsForDirectConnection::setLazyCloseRelayList(
 }
 
 tDirectConnectionRelayLists* tRelayActionsForDirectConnection::findPair(
-    tNameView a, tNameView b, tStatus2& status) noexcept
+    tNameView a, tNameView b, tStatus2& status, const char* file, u32 line) noexcept
 {
-    if (status.isFatal()) return nullptr;
-    if (a.empty() || b.empty()) {
-        setError(status, kStatusInvalidArgument);
-        return nullptr;
-    }
     tName key = makeChannelPairKey(a, b);
     if (key.failed()) {
         setOutOfMemory(status);
         return nullptr;
     }
     tDirectConnectionRelayLists* entry = map_.find(key.str());
-    if (entry == nullptr) setError(status, kStatusInvalidArgument);
+    if (entry == nullptr) setError(status, kStatusInvalidArgument, file, line);
     return entry;
 }
 
@@ -162,6 +168,7 @@ tDirectConnectionRelayLists* tRelayActionsForDirectConnection::findPair(
 const tRelayActions& tRelayActionsForDirectConnection::getRelayActionsForConnect(
     tNameView a, tNameView b, tStatus2& status) noexcept
 {
+    if (refusedNames(a, b, status)) return emptyRelayActions();
     tDirectConnectionRelayLists* entry = findPair(a, b, status);
     if (entry == nullptr) return emptyRelayActions();
     tRelayActions& actions = entry->connectActions;
@@ -179,6 +186,7 @@ const tRelayActions& tRelayActionsForDirectConnection::getRelayActionsForConnect
 const tRelayActions& tRelayActionsForDirectConnection::getRelayActionsForDisconnect(
     tNameView a, tNameView b, tStatus2& status) noexcept
 {
+    if (refusedNames(a, b, status)) return emptyRelayActions();
     tDirectConnectionRelayLists* entry = findPair(a, b, status);
     if (entry == nullptr) return emptyRelayActions();
     tRelayActions& actions = entry->disconnectActions;
@@ -193,11 +201,7 @@ const tRelayActions& tRelayActionsForDirectConnection::getRelayActionsForDisconn
 // 1 when the pair changes relays on connect and has nothing to do on disconnect.
 u32 tRelayActionsForDirectConnection::hasOnlyLazyRelayLists(tNameView a, tNameView b, tStatus2& status) const noexcept
 {
-    if (status.isFatal()) return 0;
-    if (a.empty() || b.empty()) {
-        setError(status, kStatusInvalidArgument);
-        return 0;
-    }
+    if (refusedNames(a, b, status)) return 0;
     tName key = makeChannelPairKey(a, b);
     if (key.failed()) {
         setOutOfMemory(status);

@@ -54,8 +54,9 @@ private:
 
     void setList(
         tNameView a, tNameView b, tNameView list, tListField field, nQVTESK100::tStatus2& status, u32 line) noexcept;
-    // The pair's entry; -223100 for an empty name or a pair without one.
-    tDirectConnectionRelayLists* findPair(tNameView a, tNameView b, nQVTESK100::tStatus2& status) noexcept;
+    // The pair's entry; -223100, at the caller's site, for a pair without one.
+    tDirectConnectionRelayLists* findPair(tNameView a, tNameView b, nQVTESK100::tStatus2& status,
+        const char* file = __builtin_FILE(), u32 line = __builtin_LINE()) noexcept;
 
     tNameHashMap<tDirectConnectionRelayLists> map_;
 };

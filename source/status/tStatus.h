@@ -1,5 +1,6 @@
 // Setting codes in place, taking over the broker's plain codes, and clean-up that runs whatever the
-// status holds. Every code set here records the component tag and the caller's file and line.
+// status holds. Every code set here records the component tag and the caller's file and line, but
+// for -50175, which the overflow check records at its own site.
 #pragma once
 
 #include "platform/tesk/tStatus2.h"
@@ -64,12 +65,12 @@ template <class F> void runAlways(tStatus2& status, F&& work) noexcept
     status.merge(own);
 }
 
-// True when a 64-bit count does not fit in 32 bits; sets -50175.
-inline bool countTooLarge(
-    u64 count, tStatus2& status, const char* file = __builtin_FILE(), u32 line = __builtin_LINE()) noexcept
+// True when a 64-bit count does not fit in 32 bits; sets -50175. Every -50175 is recorded here, at
+// the check's own site, whoever asks.
+inline bool countTooLarge(u64 count, tStatus2& status) noexcept
 {
     if (count <= 0xFFFFFFFFu) return false;
-    setError(status, kStatusCountTooLarge, file, line);
+    setError(status, kStatusCountTooLarge, __FILE__, __LINE__);
     return true;
 }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -107,18 +109,29 @@ TEST(DirectConnections, EmptyArgumentsAndUnknownPairsAreRefused)
         {"empty list", [](auto& l, tStatus2& s) { l.setRelayList(u"a", u"b", u"", s); }},
         {"empty channel", [](auto& l, tStatus2& s) { l.setAntiConnectionRelayList(u"", u"b", u"k2", s); }},
         {"empty second channel", [](auto& l, tStatus2& s) { l.setLazyCloseRelayList(u"a", u"", u"k2", s); }},
+        {"empty lazy-open list", [](auto& l, tStatus2& s) { l.setLazyOpenRelayList(u"a", u"b", u"", s); }},
         {"connect, empty name",
             [](auto& l, tStatus2& s) { EXPECT_TRUE(l.getRelayActionsForConnect(u"", u"b", s).empty()); }},
         {"connect, no entry",
             [](auto& l, tStatus2& s) { EXPECT_TRUE(l.getRelayActionsForConnect(u"a", u"c", s).empty()); }},
+        {"disconnect, empty name",
+            [](auto& l, tStatus2& s) { EXPECT_TRUE(l.getRelayActionsForDisconnect(u"a", u"", s).empty()); }},
         {"disconnect, no entry",
             [](auto& l, tStatus2& s) { EXPECT_TRUE(l.getRelayActionsForDisconnect(u"c", u"b", s).empty()); }},
+        {"lazy query, empty name", [](auto& l, tStatus2& s) { EXPECT_EQ(l.hasOnlyLazyRelayLists(u"", u"b", s), 0u); }},
     };
+    // Each refusal has a site of its own, so that the recorded line tells them apart.
+    std::set<u32> lines;
     for (const tCase& c : cases) {
         tStatus2 status;
         c.call(pair.lists, status);
         EXPECT_EQ(status.getCode(), kStatusInvalidArgument) << c.what;
+        EXPECT_NE(
+            std::string_view(status.getFile()).find("tRelayActionsForDirectConnection.cpp"), std::string_view::npos)
+            << c.what;
+        lines.insert(status.getLine());
     }
+    EXPECT_EQ(lines.size(), std::size(cases));
     EXPECT_EQ(pair.lists.getMapRef().size(), 1u);
     EXPECT_EQ(described(pair.lists.getRelayActionsForConnect(u"a", u"b", pair.status)), (tList{u"close k1"}));
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace {
 
 using namespace nQVKOR100;
@@ -94,6 +96,26 @@ TEST(MUXList, BlockingAMUXLeavesEveryByteAsItFoundItAndNests)
     list.reserveMUXInputChannels(u"0", matrix, status);
     EXPECT_EQ(status.getCode(), kStatusNotMUXCommon);
     EXPECT_EQ(matrix.canConnectDirectly(u"!", u"a"), 1u);
+}
+
+// The three operations that need a common channel refuse any other name at one site.
+TEST(MUXList, ANameThatIsNoCommonChannelIsRefusedAtOneSite)
+{
+    nQVTest::tLeakCheck leaks;
+    tReadMatrix read(threeChannelBlock());
+    tStatus2 status;
+    tMUXList list(status);
+    list.addMUXList(u"!", u"a", status);
+    tMUXList::tInputs out;
+    tStatus2 refused[3];
+    list.getMUXInputChannels(u"a", out, refused[0]);
+    list.reserveMUXInputChannels(u"a", read.matrix, refused[1]);
+    list.unreserveMUXInputChannels(u"a", read.matrix, refused[2]);
+    for (const tStatus2& r : refused) {
+        EXPECT_EQ(r.getCode(), kStatusNotMUXCommon);
+        EXPECT_NE(std::string_view(r.getFile()).find("tMUXList.cpp"), std::string_view::npos);
+        EXPECT_EQ(r.getLine(), refused[0].getLine());
+    }
 }
 
 TEST(MUXList, UnblockingRunsWhateverTheStatusHolds)

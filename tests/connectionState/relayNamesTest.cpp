@@ -128,6 +128,31 @@ TEST(RelayNames, TheMapGrowsPastItsBucketCountToTheNextPrime)
     EXPECT_EQ(count, 194u);
 }
 
+// Stored in a table that could not grow, the 194th entry would leave the map in the order of 193
+// buckets: the stream order and the route search's tie-breaks would follow that order.
+TEST(RelayNames, AMapThatCannotGrowWhileReadingReportsIt)
+{
+    nQVTest::tLeakCheck leaks;
+    tBytes stream;
+    stream.u64(194);
+    for (u32 i = 0; i < 194; ++i) stream.wstr(nQVTest::numbered(u"r", i)).u32(i).u64(0).i32(0);
+    u64 points = nQVTest::sweepAllocations([&](const nQVTest::tFaultPoint& point) {
+        nQVTest::tLeakCheck each;
+        tRelayInformationMap map;
+        auto block = blockOf(stream);
+        point.arm();
+        i32 status = 0;
+        map.readExternal(block.getReader(), status);
+        if (status == 0) {
+            EXPECT_EQ(map.map().size(), 194u);
+            EXPECT_EQ(map.map().bucketCount(), 389u);
+        } else {
+            EXPECT_EQ(status, kStatusOutOfMemory);
+        }
+    });
+    EXPECT_GT(points, 194u);
+}
+
 TEST(RelayNames, ARelayRecordStreamsItsThreeFields)
 {
     nQVTest::tLeakCheck leaks;

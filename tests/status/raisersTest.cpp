@@ -1,8 +1,11 @@
 #include "status/raisers.h"
 #include "status/tIntrinsicTypeReportable.h"
+#include "status/tStatus.h"
 #include "tests/support/leakCheck.h"
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 namespace {
 
@@ -149,6 +152,22 @@ TEST(Status, ClearReleasesAndMergeKeepsTheFirstError)
     setError(local, -4);
     warned.merge(local);
     EXPECT_EQ(warned.getCode(), -4);
+}
+
+TEST(Status, EveryCountTooLargeIsRecordedAtTheOverflowCheck)
+{
+    nQVTest::tLeakCheck leaks;
+    tStatus2 fits;
+    EXPECT_FALSE(countTooLarge(0xFFFFFFFFu, fits));
+    EXPECT_EQ(fits.getCode(), 0);
+    tStatus2 first;
+    tStatus2 second;
+    EXPECT_TRUE(countTooLarge(u64{1} << 32, first));
+    EXPECT_TRUE(countTooLarge(~u64{0}, second));
+    EXPECT_EQ(first.getCode(), kStatusCountTooLarge);
+    EXPECT_EQ(second.getCode(), kStatusCountTooLarge);
+    EXPECT_NE(std::string_view(first.getFile()).find("status/tStatus.h"), std::string_view::npos);
+    EXPECT_EQ(first.getLine(), second.getLine());
 }
 
 TEST(Reportables, CompareValuesInOrderAndCloneDeeply)
