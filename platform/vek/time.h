@@ -20,7 +20,8 @@ enum class tTimeUnit : u32 {
 };
 inline constexpr u32 kTimeUnitCount = 7;
 
-// Nanoseconds in one unit of time; 0 for picoseconds (below the clock's resolution) and unknown units.
+// Nanoseconds in one unit of time; 1 for picoseconds (below the clock's resolution) and unknown units,
+// so that nothing divides by 0.
 u64 nanosecondsPerUnit(tTimeUnit unit) noexcept;
 
 // The monotonic clock in the given unit.

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -116,6 +117,7 @@ TEST(RegisterMap, RefusalsLeaveShadowDirtyFlagAndHardwareAlone)
     EXPECT_EQ(base.get(nBase::kReg80, status), 0u);
     EXPECT_EQ(base.isDirty(nBase::kReg80, status), 0u);
     EXPECT_EQ(thread.get(0, status), 0u);
+    EXPECT_EQ(thread.isDirty(0, status), 0u);
 
     base.set(deviceIndex, 15, status);
     EXPECT_EQ(base.get(nBase::kReg80, status), 0x0F000000u);
@@ -129,6 +131,29 @@ TEST(RegisterMap, RefusalsLeaveShadowDirtyFlagAndHardwareAlone)
     thread.flushAll(status, 0);
     EXPECT_TRUE(bench.model.writes().empty());
     EXPECT_EQ(thread.read(fieldId(1, nThreadRegister::kStatus), status), 0x2Au);
+    EXPECT_EQ(status.getCode(), 0);
+}
+
+TEST(RegisterMap, ACodeCarriesTheComponentAndTheMapKindAsItsSite)
+{
+    nQVTest::tCarrierBench bench;
+    tStatus2 status;
+    tBaseRegisterMap base(bench.bus, status);
+    tThreadRegisterMap thread(bench.bus, threadWindowOffset(0), status);
+    tSlotRegisterMap slot(bench.bus, slotWindowOffset(0), status);
+    std::unique_ptr<tSlotRamRegisterMap> ram(new tSlotRamRegisterMap(bench.bus, slotRamWindowOffset(0), status));
+    const std::pair<tRegisterMapCore*, const char*> maps[] = {{&base, "tBaseRegisterMap"},
+        {&thread, "tThreadRegisterMap"}, {&slot, "tSlotRegisterMap"}, {ram.get(), "tSlotRamRegisterMap"}};
+    for (const auto& [map, name] : maps) {
+        tStatus2 refused;
+        map->get(fieldId(31, 0), refused);
+        EXPECT_EQ(refused.getCode(), kStatusBadRegister) << name;
+        EXPECT_STREQ(refused.getComponent(), "qvkork");
+        EXPECT_STREQ(refused.getFile(), name);
+        tStatus2 undecoded;
+        map->decodeAddress(0x01000000, undecoded);
+        EXPECT_STREQ(undecoded.getFile(), name);
+    }
     EXPECT_EQ(status.getCode(), 0);
 }
 
