@@ -282,7 +282,8 @@ TEST(SwitchState, OnlyACleanResetOrRestoreMarksTheHardwareKnown)
         {"a warning of the write", 0, 0, 5, 0, 5, 1},
         {"a warning of the write on known hardware", 1, 0, 5, 0, 5, 0},
         {"a failed write", 1, 0, -200221, 0, -200221, 1},
-        {"a failed settle wait", 1, 0, 0, -200221, -200221, 1},
+        {"a failed settle wait after a clean write", 1, 0, 0, -200221, -200221, 0},
+        {"a failed settle wait on unknown hardware", 0, 0, 0, -200221, -200221, 1},
         {"no words", 1, -223100, 0, 0, -223100, 0},
     };
     for (bool reset : {true, false}) {
