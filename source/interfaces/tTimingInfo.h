@@ -56,9 +56,14 @@ public:
     {
         for (u32 field : fields_) writer.writeU32(field, status);
     }
+    // A field takes only a value actually read: a failed read leaves it, and those after it, alone.
     void readExternal(nQVULM100::iObjectReader& reader, i32& status) noexcept
     {
-        for (u32& field : fields_) field = reader.readU32(status);
+        for (u32& field : fields_) {
+            u32 value = reader.readU32(status);
+            if (status < 0) return;
+            field = value;
+        }
     }
 
     friend bool operator==(const tTimingInfo& a, const tTimingInfo& b) noexcept { return a.fields_ == b.fields_; }
