@@ -10,10 +10,15 @@
 
 namespace nQVKOR100 {
 
+// Ticks per second of a device's time values.
+enum tTimeBase : u32 {
+    kMicrosecondTimeBase = 1000000,
+};
+
 class tTimingInfo : public nQVVEK100::tKernelObject {
 public:
     static constexpr u32 kNotSet = 0xFFFFFFFF;
-    static constexpr u32 kTimeBase = 1000000;
+    static constexpr tTimeBase kTimeBase = kMicrosecondTimeBase;
 
     tTimingInfo() noexcept = default;
     tTimingInfo(const tTimingInfo&) noexcept = default;
@@ -50,7 +55,7 @@ public:
         if (close != kNotSet) return open > close ? open : close;
         return open;
     }
-    u32 getTimeBase() const noexcept { return kTimeBase; }
+    tTimeBase getTimeBase() const noexcept { return kTimeBase; }
 
     void writeExternal(nQVULM100::iObjectWriter& writer, i32& status) const noexcept
     {
