@@ -306,7 +306,7 @@ TEST(SwitchState, OnlyACleanResetOrRestoreMarksTheHardwareKnown)
     }
 }
 
-TEST(SwitchState, AFailedResetNamesTheDevice)
+TEST(SwitchState, AFailedResetNamesTheDeviceAndAFailedRestoreDoesNot)
 {
     nQVTest::tLeakCheck leaks;
     tWiredSwitchState wired;
@@ -320,6 +320,13 @@ TEST(SwitchState, AFailedResetNamesTheDevice)
     auto* item = nQVULM100::brokerCast<nQVTESK100::tGUIDReportable>(&status.getDescription()->itemAt(at));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->guid(), kDevice);
+
+    tStatus2 restore;
+    wired.state->restoreSwitchState(tSwitchStateTransitionOptimizationType::kReset, restore);
+    EXPECT_EQ(restore.getCode(), -200221);
+    ASSERT_NE(restore.getDescription(), nullptr);
+    at = 0;
+    EXPECT_EQ(restore.getDescription()->findMatchingUsageType(nUsage::kDriverGUID, at, lookup), 0u);
 }
 
 TEST(SwitchState, RefusesToDriveHardwareWithoutItsReferences)
