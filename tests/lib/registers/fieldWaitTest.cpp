@@ -101,6 +101,16 @@ TEST_F(FieldWait, PollsAreSpacedByTheIntervalAndARefusedSleepOnlyRemovesThePause
     ASSERT_EQ(field.readAt.size(), 3u);
     EXPECT_GE(field.readAt[1] - field.readAt[0], 4'000'000u);
 
+    // An interval of 0 still pauses between polls, for one step of the precise time base.
+    auto spacing = [&](u32 interval) {
+        tScriptedField late{{0, 5}};
+        tWait spaced;
+        spaced.configure(settings(0, 100, interval), late, kField, status);
+        spaced.wait(false, status);
+        return late.readAt.at(1) - late.readAt.at(0);
+    };
+    EXPECT_GT(spacing(0), spacing(tFieldWaitSettings::kNoPollInterval));
+
     nQVVEK100::nTest::allowSleeping(false);
     tScriptedField again{{0, 0, 5}};
     tWait quick;
