@@ -77,7 +77,10 @@ void tCommonCA1AndCA2Command::emitCommandWithDelay(
 void tCommonCA1AndCA2Command::emitSettleDelay(
     const tTimingInfo& timing, tCommandList& commands, tStatus2& status) noexcept
 {
-    i64 delay = i64{timing.getCloseSettlingTime()} - commandTime_ + maxTypicalImmediateTime_;
+    // An unset close settling time adds no settling of its own: read as a time it would hold the
+    // module for over an hour.
+    u32 settling = timing.getCloseSettlingTime();
+    i64 delay = i64{settling == tTimingInfo::kNotSet ? 0 : settling} - commandTime_ + maxTypicalImmediateTime_;
     appendDelay(commands, delay > 0 ? static_cast<u64>(delay) : 0, status);
 }
 
