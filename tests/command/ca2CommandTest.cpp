@@ -151,6 +151,16 @@ TEST_F(CA2Command, ASettleWithoutASettlingTimeWaitsOnlyTheTypicalTime)
     EXPECT_EQ(wordsOf(words), tWords{0x2F000000 | 52});
 }
 
+TEST_F(CA2Command, ASettleWithoutACloseSettlingTimeWaitsTheOpenOne)
+{
+    loadDevice(false, "nQVKOR100::nCA2CommandSeeds::tXX43Command", [](tTopology& d) {
+        d.timing().closeSettling = nQVHost::kNotSet;
+        d.timing().openSettling = 1000;
+    });
+    run({settle()});
+    EXPECT_EQ(wordsOf(words), tWords{0x2F000000 | (1000 + 52)});
+}
+
 TEST_F(CA2Command, SplitsADelayBeyondTwentyFourBits)
 {
     loadDevice(false);
