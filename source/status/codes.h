@@ -86,6 +86,12 @@ inline constexpr i32 kStatusUnknownBreakMode = -223138;  // an open without a se
 inline constexpr i32 kStatusCA3StatusBits = -223145;  // exactly one of the CA3 status bits 14 and 15 set
 inline constexpr i32 kStatusActionsBeyondTable = -223146;  // more relay actions than the table has rows for
 
+// The carrier.
+inline constexpr i32 kStatusCarrierRefused = -225400;  // too early, wrong state, missing entry, bad index
+inline constexpr i32 kStatusNoSuchDevice = -225402;  // no device of that id on the carrier
+inline constexpr i32 kStatusSlotInUse = -225422;  // a slot already belongs to a device
+inline constexpr i32 kStatusUnknownPowerClass = -225433;  // a power class the carrier's tables lack
+
 // Register maps, timers, flash access and the register library.
 inline constexpr i32 kStatusNoBus = kStatusNoDevice;  // a register map was given no bus
 inline constexpr i32 kStatusBadRegister = -50003;  // a register, field or address code the map lacks
