@@ -161,6 +161,7 @@ TEST(CardCapabilities, GangedCardsAddTheirColumnsToOneMatrix)
 
 TEST(CardCapabilities, ProductIdsWithoutAModelAndMissingCardCountsAreRefused)
 {
+    const tTesselCapabilities& b11 = record(29968);  // cached until unload
     nQVTest::tLeakCheck leaks;
     // 29931 and 29929 are what the enumeration gives cards it cannot identify.
     for (u32 productID : {29931u, 29929u, 0u, 29967u, 30476u, 0xFFFFFFFFu}) {
@@ -170,15 +171,15 @@ TEST(CardCapabilities, ProductIdsWithoutAModelAndMissingCardCountsAreRefused)
     }
     for (u32 count : {0u, 7u}) {
         tStatus2 status;
-        EXPECT_EQ(record(29968).getConfiguration(count, status), nullptr) << count;
+        EXPECT_EQ(b11.getConfiguration(count, status), nullptr) << count;
         EXPECT_EQ(status.getCode(), nQVKOR100::kStatusInvalidArgument) << count;
     }
 
     tStatus2 held;
     nQVKOR100::setError(held, -1);
     EXPECT_EQ(tManager::getCapabilities(29968, held), nullptr);
-    EXPECT_EQ(record(29968).getConfiguration(1, held), nullptr);
-    EXPECT_EQ(record(29968).hasMoreThanOneConfiguration(held), 0u);
+    EXPECT_EQ(b11.getConfiguration(1, held), nullptr);
+    EXPECT_EQ(b11.hasMoreThanOneConfiguration(held), 0u);
     EXPECT_EQ(held.getCode(), -1);
 }
 
