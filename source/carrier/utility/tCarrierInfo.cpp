@@ -45,7 +45,10 @@ tGUID* cloneGUID(const tObject& object, tStatus2& status) noexcept
 }  // namespace
 
 tCarrierInfo::tCarrierInfo(const tCarrierInfo& other) noexcept
-    : tObject(other), nQVULM100::tBrokerClass<tCarrierInfo, nQVULM100::iCloneableExternalizable>(other)
+    : tObject(other),
+      nQVULM100::iCloneable(other),
+      nQVULM100::iExternalizable(other),
+      nQVULM100::tBrokerClass<tCarrierInfo, nQVULM100::iCloneableExternalizable>(other)
 {
     tStatus2 dropped;
     assign(other, dropped);
