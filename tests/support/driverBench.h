@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace nQVTest {
 
@@ -165,7 +166,10 @@ struct tCreatedDriver {
     nQVFENRA100::iDriver* driver = nullptr;
     std::unique_ptr<nQVHost::tDriverRequests> requests;
     tCreatedDriver() = default;
-    tCreatedDriver(tCreatedDriver&&) = default;
+    tCreatedDriver(tCreatedDriver&& other) noexcept
+        : driver(std::exchange(other.driver, nullptr)), requests(std::move(other.requests))
+    {
+    }
     tCreatedDriver& operator=(tCreatedDriver&&) = delete;
     ~tCreatedDriver();
     nQVHost::tDriverRequests* operator->() const { return requests.get(); }
