@@ -225,7 +225,10 @@ u32 tDriverRequests::reload(const tConfiguration& configuration, const tTopology
 }
 
 void tDriverRequests::deploy(tStatus2& status) { send(kDeploy, std::nullopt, std::nullopt, status); }
-void tDriverRequests::recreatePrimitives(tStatus2& status) { send(kRecreatePrimitives, std::nullopt, std::nullopt, status); }
+void tDriverRequests::recreatePrimitives(tStatus2& status)
+{
+    send(kRecreatePrimitives, std::nullopt, std::nullopt, status);
+}
 void tDriverRequests::resetSwitch(tStatus2& status) { send(kResetSwitch, std::nullopt, std::nullopt, status); }
 
 void tDriverRequests::connect(std::u16string_view a, std::u16string_view b, tStatus2& status)
@@ -280,7 +283,8 @@ u32 tDriverRequests::executeAndTestSettled(const std::vector<tRelayRequest>& act
     return settled;
 }
 
-std::vector<tRelayPosition> tDriverRequests::relayPositions(u32 code, const std::vector<tText>& relays, tStatus2& status)
+std::vector<tRelayPosition> tDriverRequests::relayPositions(
+    u32 code, const std::vector<tText>& relays, tStatus2& status)
 {
     std::vector<u8> answer = send(code, relayStateActionStream(relays), kGrowable, status);
     std::vector<tRelayPosition> positions;

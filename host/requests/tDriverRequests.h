@@ -147,7 +147,8 @@ public:
     static std::vector<u8> relayStateActionStream(const std::vector<tText>& relays);
 
 private:
-    std::vector<tRelayPosition> relayPositions(u32 code, const std::vector<tText>& relays, nQVTESK100::tStatus2& status);
+    std::vector<tRelayPosition> relayPositions(
+        u32 code, const std::vector<tText>& relays, nQVTESK100::tStatus2& status);
 
     nQVFENRA100::iDriver& driver_;
 };

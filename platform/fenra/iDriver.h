@@ -18,7 +18,8 @@ public:
         return id == classID() ? object : nQVULM100::tObject::___ORRINCast(object, id);
     }
 
-    virtual void initialize(const nQVULM100::tGUID& driverGUID, u32 deviceID, nQVTESK100::tStatus2& status) noexcept = 0;
+    virtual void initialize(
+        const nQVULM100::tGUID& driverGUID, u32 deviceID, nQVTESK100::tStatus2& status) noexcept = 0;
     virtual void control(u32 code, iControlParameterBlock* input, iControlParameterBlock* output,
         nQVTESK100::tStatus2& status) noexcept = 0;
 

@@ -92,7 +92,8 @@ void tDriver::loadSwitchState(iControlParameterBlock& in, tStatus2& status) noex
     tSwitchState& state = *set.switchState;
     state.deserialize(in, status);
     bool primitivesMade = status.isNotFatal();
-    if (primitivesMade) createPrimitives(simulated, set, primitiveCreationValue, state.getTimingInfoRef(status), status);
+    if (primitivesMade)
+        createPrimitives(simulated, set, primitiveCreationValue, state.getTimingInfoRef(status), status);
     if (status.isNotFatal()) {
         if (set.immediateMode != nullptr && set.moduleStatus != nullptr)
             state.initializeMembers(command, set.immediateMode, set.moduleStatus, driverGUID, status);

@@ -134,7 +134,8 @@ void tDriver::relayCountOperation(iControlParameterBlock* in, iControlParameterB
     if (status.isNotFatal()) counter->setRelayCount(relay.str(), state->getRelayNamesAndIDRef(status), value, status);
 }
 
-void tDriver::getRelayDriveLimitOverride(iControlParameterBlock*, iControlParameterBlock* out, tStatus2& status) noexcept
+void tDriver::getRelayDriveLimitOverride(
+    iControlParameterBlock*, iControlParameterBlock* out, tStatus2& status) noexcept
 {
     if (!requireBlock(out, status)) return;
     auto state = borrowSwitchState(status, tRefusal::kAnyFailure);
@@ -177,8 +178,7 @@ void tDriver::getAnalogBusSharing(iControlParameterBlock* in, iControlParameterB
     readName(*in, channel, status);
     auto state = borrowSwitchState(status);
     if (!state) return;
-    const tSwitchChannelData& data =
-        state->getSwitchChannelsRef(status).getSwitchChannelDataRef(channel.str(), status);
+    const tSwitchChannelData& data = state->getSwitchChannelsRef(status).getSwitchChannelDataRef(channel.str(), status);
     writeU32(*out, status.isNotFatal() ? data.analogBusSharing : 0, status);
 }
 
@@ -189,8 +189,7 @@ void tDriver::getChannelUsage(iControlParameterBlock* in, iControlParameterBlock
     readName(*in, channel, status);
     auto state = borrowSwitchState(status);
     if (!state) return;
-    const tSwitchChannelData& data =
-        state->getSwitchChannelsRef(status).getSwitchChannelDataRef(channel.str(), status);
+    const tSwitchChannelData& data = state->getSwitchChannelsRef(status).getSwitchChannelDataRef(channel.str(), status);
     writeI32(*out, data.getUsage(status), status);
 }
 
@@ -211,8 +210,8 @@ void tDriver::getRelayUsageCount(iControlParameterBlock* in, iControlParameterBl
     readName(*in, relay, status);
     auto state = borrowSwitchState(status);
     if (!state) return;
-    i32 count = state->getRelayStateRef(status).getUsageCountOfRelay(
-        relay.str(), state->getRelayNamesAndIDRef(status), status);
+    i32 count =
+        state->getRelayStateRef(status).getUsageCountOfRelay(relay.str(), state->getRelayNamesAndIDRef(status), status);
     writeU32(*out, static_cast<u32>(count), status);
 }
 

@@ -29,7 +29,8 @@ u32 registerOne(tPrimitivePool<T>& registry, const tGUID& owner, T*& object, u32
     return 0;
 }
 
-template <class T> void removeOne(tPrimitivePool<T>& registry, const tGUID& owner, u32 kinds, u32 kind, T*& object) noexcept
+template <class T>
+void removeOne(tPrimitivePool<T>& registry, const tGUID& owner, u32 kinds, u32 kind, T*& object) noexcept
 {
     if ((kinds & kind) == 0) return;
     registry.remove(owner);

@@ -52,7 +52,8 @@ void tDriver::initialize(const tGUID& guid, u32 id, tStatus2& status) noexcept
     if (&guid != &driverGUID) driverGUID = guid;
     deviceID = id;
     if (id != kNoDevice)
-        withBrokerCode(status, [&](i32& code) { device = nQVVEK100::iDeviceTree::getDeviceTree().getDevice(id, code); });
+        withBrokerCode(
+            status, [&](i32& code) { device = nQVVEK100::iDeviceTree::getDeviceTree().getDevice(id, code); });
     commandFailed = 0;
 }
 

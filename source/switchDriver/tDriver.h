@@ -57,8 +57,8 @@ public:
     virtual void initializeHardware(u32 simulated, tStatus2& status) noexcept;
     virtual void releaseHardware(tStatus2& status) noexcept;
     // Fills the six primitive pointers of the set.
-    virtual void createPrimitives(u32 simulated, tPrimitiveSet& set, u32 creationValue, const tTimingInfo& timing,
-        tStatus2& status) noexcept = 0;
+    virtual void createPrimitives(
+        u32 simulated, tPrimitiveSet& set, u32 creationValue, const tTimingInfo& timing, tStatus2& status) noexcept = 0;
     virtual void destroyPrimitives(tStatus2& status) noexcept = 0;
     virtual u32 isSimulated(tStatus2& status) noexcept = 0;
     virtual void setImmediateExecuteTime(tStatus2& status) noexcept;

@@ -21,8 +21,7 @@ template <class T> void hold(tPrimitivePool<T>& registry, const tGUID& owner, T*
     if (object == nullptr) object = registry.get(owner, nullptr, status);
 }
 
-template <class T>
-void giveBack(tPrimitivePool<T>& registry, const tGUID& owner, T*& object, tStatus2& status) noexcept
+template <class T> void giveBack(tPrimitivePool<T>& registry, const tGUID& owner, T*& object, tStatus2& status) noexcept
 {
     runAlways(status, [&](tStatus2& own) { registry.release(owner, object, own); });
     if (status.isNotFatal()) object = nullptr;
@@ -38,7 +37,8 @@ void tRegisterBasedSwitchDriver::initialize(const tGUID& guid, u32 id, tStatus2&
     tDriver::initialize(guid, id, status);
 }
 
-void tRegisterBasedSwitchDriver::configure(iControlParameterBlock* in, iControlParameterBlock* out, tStatus2& status) noexcept
+void tRegisterBasedSwitchDriver::configure(
+    iControlParameterBlock* in, iControlParameterBlock* out, tStatus2& status) noexcept
 {
     if (status.isNotFatal()) tDriver::configure(in, out, status);
 }
@@ -77,7 +77,8 @@ iAnalogBusReservation* tRegisterBasedSwitchDriver::getAnalogBusReservation(tStat
     return &unsupportedAnalogBusReservation;
 }
 
-void tRegisterBasedSwitchDriver::writeFlashImage(iControlParameterBlock*, iControlParameterBlock*, tStatus2& status) noexcept
+void tRegisterBasedSwitchDriver::writeFlashImage(
+    iControlParameterBlock*, iControlParameterBlock*, tStatus2& status) noexcept
 {
     raiseStatus200193(driverGUID, status);
 }
@@ -169,7 +170,8 @@ void tRegisterBasedSwitchDriver::recreatePrimitives(
     runAlways(status, [&](tStatus2& own) { returnPrimitives(heldPrimitives, own); });
     // The switch state stays registered: it must not keep pointing at the primitives deleted below.
     if (tSwitchState* loaded = switchStateRegistry().peek(driverGUID))
-        runAlways(status, [&](tStatus2& own) { loaded->initializeMembers(command, nullptr, nullptr, driverGUID, own); });
+        runAlways(
+            status, [&](tStatus2& own) { loaded->initializeMembers(command, nullptr, nullptr, driverGUID, own); });
     runAlways(status, [&](tStatus2& own) { destroyPrimitives(own); });
     fifoPrimitiveRegistry().remove(driverGUID);
     timingPrimitiveRegistry().remove(driverGUID);
@@ -195,7 +197,8 @@ void tRegisterBasedSwitchDriver::recreatePrimitives(
         runAlways(status, [&](tStatus2& own) { registered = registerPrimitivesExceptSwitchState(set, own); });
         if (status.isNotFatal() && isImmediateExecuteTimeEnabled(status) != 0) setImmediateExecuteTime(status);
         if (status.isFatal()) {
-            runAlways(status, [&](tStatus2& own) { state->initializeMembers(command, nullptr, nullptr, driverGUID, own); });
+            runAlways(
+                status, [&](tStatus2& own) { state->initializeMembers(command, nullptr, nullptr, driverGUID, own); });
             discardRecreated(set, registered, status);
         }
     }
@@ -213,7 +216,8 @@ void tRegisterBasedSwitchDriver::discardRecreated(tPrimitiveSet& set, u32 regist
     deleteUnregistered(set);
 }
 
-void tRegisterBasedSwitchDriver::reload(iControlParameterBlock* in, iControlParameterBlock* out, tStatus2& status) noexcept
+void tRegisterBasedSwitchDriver::reload(
+    iControlParameterBlock* in, iControlParameterBlock* out, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
     if (deployed == 1) {
@@ -284,7 +288,8 @@ void tRegisterBasedSwitchDriver::getCloseSettlingTime(
     writeU32(*out, state->getTimingInfoRef(status).getCloseSettlingTime(), status);
 }
 
-void tRegisterBasedSwitchDriver::setFIFOOption(iControlParameterBlock* in, iControlParameterBlock*, tStatus2& status) noexcept
+void tRegisterBasedSwitchDriver::setFIFOOption(
+    iControlParameterBlock* in, iControlParameterBlock*, tStatus2& status) noexcept
 {
     if (!requireBlock(in, status)) return;
     // Borrowed only so that nobody else holds it.
@@ -299,7 +304,8 @@ void tRegisterBasedSwitchDriver::setFIFOOption(iControlParameterBlock* in, iCont
         raiseStatus200197(driverGUID, kPropertyFIFOValue, status);
 }
 
-void tRegisterBasedSwitchDriver::getFIFOOption(iControlParameterBlock*, iControlParameterBlock* out, tStatus2& status) noexcept
+void tRegisterBasedSwitchDriver::getFIFOOption(
+    iControlParameterBlock*, iControlParameterBlock* out, tStatus2& status) noexcept
 {
     if (!requireBlock(out, status)) return;
     // A quiet look, without borrowing: a device without a FIFO entry answers as one without the option.
@@ -332,7 +338,8 @@ void tRegisterBasedSwitchDriver::getArchitectureFlagRequest(
     if (out != nullptr) writeU32(*out, value, status);
 }
 
-void tRegisterBasedSwitchDriver::getFIFOSpace(iControlParameterBlock*, iControlParameterBlock* out, tStatus2& status) noexcept
+void tRegisterBasedSwitchDriver::getFIFOSpace(
+    iControlParameterBlock*, iControlParameterBlock* out, tStatus2& status) noexcept
 {
     u32 used = 0;
     u32 free = 0;

@@ -24,7 +24,8 @@ public:
 
     void setImmediateExecuteTime(tStatus2& status) noexcept override;
     void reload(iControlParameterBlock* in, iControlParameterBlock* out, tStatus2& status) noexcept override;
-    void recreatePrimitives(iControlParameterBlock* in, iControlParameterBlock* out, tStatus2& status) noexcept override;
+    void recreatePrimitives(
+        iControlParameterBlock* in, iControlParameterBlock* out, tStatus2& status) noexcept override;
     void deploy(iControlParameterBlock* in, iControlParameterBlock* out, tStatus2& status) noexcept override;
     void configure(iControlParameterBlock* in, iControlParameterBlock* out, tStatus2& status) noexcept override;
     void createCommand(const char* className, tStatus2& status) noexcept override;

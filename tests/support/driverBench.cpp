@@ -41,8 +41,8 @@ u32 tBenchCommand::getImmediateCommands(const nQVKOR100::tRelayActions& actions,
             bool close = action.type == tAction::kCloseRelay;
             u32 number = relays.getRelayNumber(action.relay.str(), status);
             relayState.setStateOfRelayInBank(relayState.getBankOfRelay(number, status),
-                relayState.getIndexInBank(number, status), close ? nQVKOR100::kClosed : nQVKOR100::kOpen,
-                usageCounting, status);
+                relayState.getIndexInBank(number, status), close ? nQVKOR100::kClosed : nQVKOR100::kOpen, usageCounting,
+                status);
             commands.pushBack((close ? kCloseWord : kOpenWord) | number);
         } else {
             commands.pushBack((action.type << 24) | action.time);
@@ -88,7 +88,8 @@ void tBenchFIFO::getFIFOSpace(u32& used, u32& free, u32& bits, tStatus2& status)
     bits = 32;
 }
 
-u32 tBenchRelayCount::getRelayCount(tNameView relay, const nQVKOR100::tRelayNamesAndID& relays, tStatus2& status) noexcept
+u32 tBenchRelayCount::getRelayCount(
+    tNameView relay, const nQVKOR100::tRelayNamesAndID& relays, tStatus2& status) noexcept
 {
     relays.getRelayNumber(relay, status);
     bench().hook("count", status);
@@ -138,8 +139,8 @@ void tBenchDriver::initializeHardware(u32 simulatedValue, tStatus2& status) noex
 
 void tBenchDriver::releaseHardware(tStatus2& status) noexcept { bench().hook("release hardware", status); }
 
-void tBenchDriver::createPrimitives(
-    u32, nQVKOR100::tPrimitiveSet& set, u32 creationValue, const nQVKOR100::tTimingInfo& timing, tStatus2& status) noexcept
+void tBenchDriver::createPrimitives(u32, nQVKOR100::tPrimitiveSet& set, u32 creationValue,
+    const nQVKOR100::tTimingInfo& timing, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
     bench().log.push_back("create primitives " + std::to_string(creationValue));
@@ -205,10 +206,7 @@ tCreatedDriver::~tCreatedDriver()
     object->getClass(code).deleteInstance(object, code);
 }
 
-tBenchDriver& tCreatedDriver::bench() const
-{
-    return *nQVULM100::brokerCast<tBenchDriver>(driver->___ULMGetTObject());
-}
+tBenchDriver& tCreatedDriver::bench() const { return *nQVULM100::brokerCast<tBenchDriver>(driver->___ULMGetTObject()); }
 
 tDriverBench::tDriverBench()
 {

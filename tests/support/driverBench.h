@@ -11,8 +11,8 @@
 //     driver.requests.configure(bench.configuration(), topology, status);
 #pragma once
 
-#include "hwPrimitives/moduleStatus/tModuleStatus.h"
 #include "host/requests/tDriverRequests.h"
+#include "hwPrimitives/moduleStatus/tModuleStatus.h"
 #include "interfaces/iFIFOPrimitive.h"
 #include "interfaces/iReadHWRelayState.h"
 #include "interfaces/iRelayCount.h"
@@ -129,8 +129,8 @@ public:
         tNameView, const nQVKOR100::tRelayNamesAndID&, nQVTESK100::tStatus2&) noexcept override;
     nQVKOR100::tState getStateOfRelayFromBankState(
         tNameView, const nQVKOR100::tRelayNamesAndID&, u32, nQVTESK100::tStatus2&) noexcept override;
-    void setStateOfRelayOnBankState(tNameView, const nQVKOR100::tRelayNamesAndID&, u32&, nQVKOR100::tState,
-        nQVTESK100::tStatus2&) noexcept override
+    void setStateOfRelayOnBankState(
+        tNameView, const nQVKOR100::tRelayNamesAndID&, u32&, nQVKOR100::tState, nQVTESK100::tStatus2&) noexcept override
     {
     }
 };

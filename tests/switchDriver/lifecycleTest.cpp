@@ -1,8 +1,8 @@
 #include "tests/switchDriver/driverFixture.h"
 
-#include "registry/registries.h"
 #include "connectionState/tSwitchState.h"
 #include "platform/vek/deviceTreeControl.h"
+#include "registry/registries.h"
 #include "tests/support/faultSweep.h"
 #include "tests/support/streams.h"
 
@@ -27,11 +27,13 @@ TEST_F(DriverTest, ConfigureLoadsRegistersAndConnectsEndToEnd)
     driver->connect(u"r0", u"c1", status);
     ASSERT_EQ(status.getCode(), 0);
     // The loaded state is not known to be in the hardware: it is driven first.
-    EXPECT_EQ(writes(bench.control().log), (std::vector<std::string>{write({kResetWord}), write({kCloseWord | relay(u"kr0c1")})}));
+    EXPECT_EQ(writes(bench.control().log),
+        (std::vector<std::string>{write({kResetWord}), write({kCloseWord | relay(u"kr0c1")})}));
     auto positions = driver->relayStates({u"kr0c1", u"kr1c1"}, status);
     ASSERT_EQ(status.getCode(), 0);
-    EXPECT_EQ(positions, (std::vector<nQVHost::tRelayPosition>{{u"kr0c1", nQVHost::kRelayClosed, 0},
-                             {u"kr1c1", nQVHost::kRelayOpen, 0}}));
+    EXPECT_EQ(positions,
+        (std::vector<nQVHost::tRelayPosition>{
+            {u"kr0c1", nQVHost::kRelayClosed, 0}, {u"kr1c1", nQVHost::kRelayOpen, 0}}));
 }
 
 }  // namespace
@@ -61,7 +63,8 @@ TEST_F(DriverTest, ARealDeviceWithoutIdIsRefusedAfterTheWholeHeaderWasRead)
     tStatus2 status;
     // The header alone: nine values and the class name, nothing after it.
     std::vector<u8> stream = tDriverRequests::configurationStream(configuration, topology);
-    std::vector<u8> header(stream.begin(), stream.end() - static_cast<long>(tDriverRequests::switchStateStream(configuration, topology).size()));
+    std::vector<u8> header(stream.begin(),
+        stream.end() - static_cast<long>(tDriverRequests::switchStateStream(configuration, topology).size()));
     driver->send(1004, header, std::nullopt, status);
     EXPECT_EQ(status.getCode(), -50002);
     EXPECT_TRUE(bench.control().log.empty());
@@ -194,8 +197,9 @@ TEST_F(DriverTest, DeployHoldsEverythingAndRecreateGivesItBack)
     tStatus2 recreate;
     driver->recreatePrimitives(recreate);
     ASSERT_EQ(recreate.getCode(), 0);
-    EXPECT_EQ(bench.control().log, (tCallLog{"destroy primitives", "release hardware", "initialize hardware 1",
-                                       "create primitives 7", "invalidate"}));
+    EXPECT_EQ(bench.control().log,
+        (tCallLog{
+            "destroy primitives", "release hardware", "initialize hardware 1", "create primitives 7", "invalidate"}));
     tStatus2 after;
     driver->connect(u"r0", u"c1", after);
     EXPECT_EQ(after.getCode(), 0);

@@ -135,8 +135,9 @@ TEST_F(DriverTest, SettledRequestsWriteThenWaitOrTest)
     tStatus2 status;
     driver->executeSettled({{nType::kCloseRelay, u"kr0c1"}}, status);
     ASSERT_EQ(status.getCode(), 0);
-    EXPECT_EQ(bench.control().log, (tCallLog{"invalidate", "transition", write({kResetWord}), "encode 1 usage 0",
-                                       write({kCloseWord | relay(u"kr0c1")}), "settle"}));
+    EXPECT_EQ(bench.control().log,
+        (tCallLog{"invalidate", "transition", write({kResetWord}), "encode 1 usage 0",
+            write({kCloseWord | relay(u"kr0c1")}), "settle"}));
 
     bench.control().log.clear();
     bench.control().busy = 1;
