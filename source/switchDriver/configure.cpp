@@ -84,7 +84,7 @@ void tDriver::loadSwitchState(iControlParameterBlock& in, tStatus2& status) noex
     }
     // A relay-state class that is not registered leaves the switch state without its relay state:
     // nothing below may run on it.
-    if (status.isFatal()) {
+    if (status.isFatal() || set.switchState == nullptr) {
         discardLoad(set, 0, false, status);
         return;
     }

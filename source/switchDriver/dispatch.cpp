@@ -2,8 +2,6 @@
 #include "switchDriver/controlCodes.h"
 #include "switchDriver/tDriver.h"
 
-#include <array>
-
 namespace nQVKOR100 {
 namespace {
 

@@ -257,6 +257,10 @@ TEST_F(DriverTest, SettingsOfTheModelAndTheDriver)
         tStatus2 held;
         driver->getI32(1035, held);
         EXPECT_EQ(held.getCode(), -200176);
+        tStatus2 refused;
+        driver->setU32(1012, 250, refused);
+        EXPECT_EQ(refused.getCode(), -200176);
+        EXPECT_EQ(bench.control().timing.getCloseSettlingTime(), nQVKOR100::tTimingInfo::kNotSet);
     }
 
     // A simulation mode that cannot be set is set back.
