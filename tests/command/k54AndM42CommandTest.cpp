@@ -244,12 +244,20 @@ TEST_F(K54AndM42, IndependentTransitionBorrowsItsReadBackFromTheRegistry)
     EXPECT_EQ(readBack.banksRead, (tWords{6, 6}));
 }
 
+// Either model's independent topology counts for both classes, its name compared without case.
 TEST_F(K54AndM42, ScansInTheIndependentTopologyOnlyFromAllOpen)
 {
-    loadM42([](tTopology& d) { d.relay(relayName(0)).closed(); });
-    command->getScanningCommands(actionsOf({closeRelay(1)}), nullptr, words, *state, status);
-    EXPECT_EQ(status.getCode(), kStatusResetBeforeScan);
-    EXPECT_TRUE(words.empty());
+    for (const char16_t* topology : {u"M42/Independent", u"k54/INDEPENDENT"}) {
+        device = tTopology();
+        loadM42([&](tTopology& d) {
+            d.topologyName(topology);
+            d.relay(relayName(0)).closed();
+        });
+        status.clear();
+        command->getScanningCommands(actionsOf({closeRelay(1)}), nullptr, words, *state, status);
+        EXPECT_EQ(status.getCode(), kStatusResetBeforeScan);
+        EXPECT_TRUE(words.empty());
+    }
 
     status.clear();
     state->getxx46MakeSureHWIsResetBeforeScanningInIndepRef(status) = 0;
