@@ -182,7 +182,8 @@ void tSwitchState::restoreSwitchState(tSwitchStateTransitionOptimizationType opt
 }
 
 // The words of the transition go to the module at once. Only a clean status proves the hardware
-// holds the recorded state; once the words have been written, an error means it no longer does.
+// holds the recorded state. A write that fails may have moved some relays and not others, so the
+// hardware state is no longer known; a settle wait that times out follows words that all arrived.
 void tSwitchState::driveHardware(
     tSwitchStateTransition transition, tSwitchStateTransitionOptimizationType optimization, tStatus2& status) noexcept
 {
@@ -191,9 +192,12 @@ void tSwitchState::driveHardware(
     command_->getSwitchStateTransitionCommands(commands, *this, transition, optimization, status);
     if (status.isFatal()) return;
     immediate_->setCommands(commands, status);
+    if (status.isFatal()) {
+        hardwareStateValid_ = 0;
+        return;
+    }
     if (immediate_->needsSettleWait() != 0 && moduleStatus_ != nullptr) moduleStatus_->waitUntilSettled(status);
     if (status.getCode() == 0) hardwareStateValid_ = 1;
-    if (status.isFatal()) hardwareStateValid_ = 0;
 }
 
 void tSwitchState::serialize(iControlParameterBlock& block, tStatus2& status) const noexcept

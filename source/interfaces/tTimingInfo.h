@@ -10,10 +10,15 @@
 
 namespace nQVKOR100 {
 
+// Ticks per second of a device's time values.
+enum tTimeBase : u32 {
+    kMicrosecondTimeBase = 1000000,
+};
+
 class tTimingInfo : public nQVVEK100::tKernelObject {
 public:
     static constexpr u32 kNotSet = 0xFFFFFFFF;
-    static constexpr u32 kTimeBase = 1000000;
+    static constexpr tTimeBase kTimeBase = kMicrosecondTimeBase;
 
     tTimingInfo() noexcept = default;
     tTimingInfo(const tTimingInfo&) noexcept = default;
@@ -50,15 +55,20 @@ public:
         if (close != kNotSet) return open > close ? open : close;
         return open;
     }
-    u32 getTimeBase() const noexcept { return kTimeBase; }
+    tTimeBase getTimeBase() const noexcept { return kTimeBase; }
 
     void writeExternal(nQVULM100::iObjectWriter& writer, i32& status) const noexcept
     {
         for (u32 field : fields_) writer.writeU32(field, status);
     }
+    // A field takes only a value actually read: a failed read leaves it, and those after it, alone.
     void readExternal(nQVULM100::iObjectReader& reader, i32& status) noexcept
     {
-        for (u32& field : fields_) field = reader.readU32(status);
+        for (u32& field : fields_) {
+            u32 value = reader.readU32(status);
+            if (status < 0) return;
+            field = value;
+        }
     }
 
     friend bool operator==(const tTimingInfo& a, const tTimingInfo& b) noexcept { return a.fields_ == b.fields_; }

@@ -282,7 +282,8 @@ TEST(SwitchState, OnlyACleanResetOrRestoreMarksTheHardwareKnown)
         {"a warning of the write", 0, 0, 5, 0, 5, 1},
         {"a warning of the write on known hardware", 1, 0, 5, 0, 5, 0},
         {"a failed write", 1, 0, -200221, 0, -200221, 1},
-        {"a failed settle wait", 1, 0, 0, -200221, -200221, 1},
+        {"a failed settle wait after a clean write", 1, 0, 0, -200221, -200221, 0},
+        {"a failed settle wait on unknown hardware", 0, 0, 0, -200221, -200221, 1},
         {"no words", 1, -223100, 0, 0, -223100, 0},
     };
     for (bool reset : {true, false}) {
@@ -305,7 +306,7 @@ TEST(SwitchState, OnlyACleanResetOrRestoreMarksTheHardwareKnown)
     }
 }
 
-TEST(SwitchState, AFailedResetNamesTheDevice)
+TEST(SwitchState, AFailedResetNamesTheDeviceAndAFailedRestoreDoesNot)
 {
     nQVTest::tLeakCheck leaks;
     tWiredSwitchState wired;
@@ -319,6 +320,13 @@ TEST(SwitchState, AFailedResetNamesTheDevice)
     auto* item = nQVULM100::brokerCast<nQVTESK100::tGUIDReportable>(&status.getDescription()->itemAt(at));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->guid(), kDevice);
+
+    tStatus2 restore;
+    wired.state->restoreSwitchState(tSwitchStateTransitionOptimizationType::kReset, restore);
+    EXPECT_EQ(restore.getCode(), -200221);
+    ASSERT_NE(restore.getDescription(), nullptr);
+    at = 0;
+    EXPECT_EQ(restore.getDescription()->findMatchingUsageType(nUsage::kDriverGUID, at, lookup), 0u);
 }
 
 TEST(SwitchState, RefusesToDriveHardwareWithoutItsReferences)

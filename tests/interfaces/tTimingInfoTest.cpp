@@ -57,6 +57,32 @@ TEST(TimingInfo, StreamsTheEightFieldsInOrder)
     EXPECT_EQ(read, timing);
 }
 
+TEST(TimingInfo, ReadsNothingOnceTheStatusHoldsAnError)
+{
+    nQVTest::tLeakCheck leaks;
+    nQVFENRA100::tParameterBlock block;
+    nQVTest::load(block, nQVTest::tBytes().u32(1).u32(2).u32(3).u32(4).u32(5).u32(6).u32(7).u32(8).bytes());
+    tStatus2 status;
+    tTimingInfo timing;
+    timing.setCloseSettlingTime(500, status);
+
+    i32 code = -50400;
+    timing.readExternal(block.getReader(), code);
+    EXPECT_EQ(code, -50400);
+    EXPECT_EQ(timing.getCloseSettlingTime(), 500u);
+    EXPECT_EQ(timing.getMaxBusReleaseTime(), 0u);
+
+    // Three fields, then the stream ends: what was read is taken, the rest stays.
+    nQVTest::load(block, nQVTest::tBytes().u32(1).u32(2).u32(3).bytes());
+    code = 0;
+    timing.readExternal(block.getReader(), code);
+    EXPECT_EQ(code, -50400);
+    EXPECT_EQ(timing.getOpenSettlingTime(), 1u);
+    EXPECT_EQ(timing.getCloseSettlingTime(), 2u);
+    EXPECT_EQ(timing.getAdvCompleteDelay(), kNotSet);
+    EXPECT_EQ(timing.isDigitalEdgeDigitalFilterEnabled(status), kNotSet);
+}
+
 TEST(TimingInfo, SettersKeepTheValueWhenTheStatusHoldsAnError)
 {
     tStatus2 status;
