@@ -164,8 +164,7 @@ private:
             for (u32 state = 0; state < (hasInputState(v) ? 2u : 1u); ++state) {
                 if (state == 1 && isInputOf(v, to_, status)) continue;  // its own MUX blocks the last hop
                 u32 hops = 1;
-                if (checkLines && tPathManager::areAnalogBusLinesFree(nameOf(v), to_, model_, status) == 0) {
-                    if (status.isFatal()) return false;
+                if (checkLines && !linesMayBeFree(v, to_)) {
                     if (!deadEnds_) continue;
                     hops = kDead;
                 }
@@ -181,10 +180,7 @@ private:
                 if ((!nodes_[p].candidate && p != start()) || settled(p) || !mayConnect(p, c)) continue;
                 // From p the search enters c in the state that p's being one of c's inputs gives it.
                 if (isInputOf(c, nameOf(p), status) != (cState == 1)) continue;
-                if (checkLines && tPathManager::areAnalogBusLinesFree(nameOf(p), nameOf(c), model_, status) == 0) {
-                    if (status.isFatal()) return false;
-                    continue;
-                }
+                if (checkLines && !linesMayBeFree(p, nameOf(c))) continue;
                 for (u32 state = 0; state < (hasInputState(p) ? 2u : 1u); ++state) {
                     if (distance(p, state) != kUnknown || (state == 1 && isInputOf(p, nameOf(c), status))) continue;
                     distance(p, state) = hops;
@@ -193,6 +189,14 @@ private:
             }
         }
         return status.isNotFatal();
+    }
+
+    // The recursive search checks a hop's lines only where it reaches the hop, so a check that fails
+    // here counts as lines that may be free: the search itself meets the error if it gets there.
+    bool linesMayBeFree(u32 from, tNameView to) noexcept
+    {
+        tStatus2 own;
+        return tPathManager::areAnalogBusLinesFree(nameOf(from), to, model_, own) != 0 || own.isFatal();
     }
 
     bool settled(u32 node) noexcept

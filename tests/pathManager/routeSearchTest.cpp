@@ -1,6 +1,7 @@
 // The route searches against plain recursive versions of the two searches, on seeded random
 // topologies with MUXes, busy routing channels and blocked analog-bus lines; and topologies on
 // which the recursive searches would not end in any useful time.
+#include "pathManager/tUnsupportedAnalogBusReservation.h"
 #include "tests/pathManager/pathFixtures.h"
 #include "tests/support/leakCheck.h"
 
@@ -270,6 +271,28 @@ TEST(PathManagerRouteSearch, AWalkThroughAMUXCommonTwiceDoesNotShortenTheRoute)
     d.run(connect(u"i0", u"i1"));
     ASSERT_EQ(d.status.getCode(), 0);
     EXPECT_EQ(routeOf(d.last[0].path), route);
+}
+
+TEST(PathManagerRouteSearch, ChecksTheLinesOfNoHopThatTheRecursiveSearchLeavesAlone)
+{
+    // The recursive search takes s, r1, t and never looks at the lined hops beyond r1, which a
+    // reservation that refuses every line would fail: one towards the target, one between routing
+    // channels.
+    tTopology device;
+    device.channel(u"s");
+    device.channel(u"t");
+    routing(device, {u"r1", u"r2", u"r3"});
+    hop(device, u"s", u"r1");
+    hop(device, u"r1", u"t");
+    hop(device, u"r1", u"r2", {0});
+    hop(device, u"r2", u"r3");
+    hop(device, u"r3", u"t", {1});
+    tDevice d(device);
+    nQVKOR100::tUnsupportedAnalogBusReservation unsupported;
+    tTerminalActions list = requests({connect(u"s", u"t")});
+    nQVKOR100::tPathManager::getRelayActions(list, d.relayActions, *d.state, unsupported, d.status);
+    ASSERT_EQ(d.status.getCode(), 0);
+    EXPECT_EQ(routeOf(list[0].path), (tRouteText{u"s", u"r1", u"t"}));
 }
 
 // Eight rows and thirty-two columns reserved for routing, reached from s through r0: enumerating
