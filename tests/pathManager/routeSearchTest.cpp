@@ -337,6 +337,21 @@ TEST(PathManagerRouteSearch, AnswersAtOnceWhereTheRecursiveSearchWouldNotEnd)
         ASSERT_EQ(d.status.getCode(), 0);
         EXPECT_EQ(routeOf(d.last[0].path), (tRouteText{u"s", u"r0", u"c31", u"t"}));
     }
+    {
+        // t is an input of the MUX whose common m joins c31, another input, and a routing spur x: a
+        // walk c31, m, x, m, t reaches t, but a route cannot pass m twice.
+        tTopology device = routingMatrix(false, false);
+        routing(device, {u"m", u"x"});
+        hop(device, u"c31", u"m");
+        hop(device, u"m", u"t");
+        hop(device, u"m", u"x");
+        device.mux(u"m", {u"c31", u"t"});
+        tDevice d(device);
+        tTerminalActions list = requests({connect(u"s", u"t")});
+        EXPECT_EQ(d.find(list), nQVMARL100::kPathUnsupported);
+        d.run(connect(u"s", u"t"));
+        EXPECT_EQ(d.status.getCode(), -200180);
+    }
 }
 
 }  // namespace
