@@ -77,7 +77,12 @@ void tCommonCA1AndCA2Command::emitCommandWithDelay(
 void tCommonCA1AndCA2Command::emitSettleDelay(
     const tTimingInfo& timing, tCommandList& commands, tStatus2& status) noexcept
 {
-    i64 delay = i64{timing.getCloseSettlingTime()} - commandTime_ + maxTypicalImmediateTime_;
+    // An unset close settling time, read as a time, would hold the module for over an hour: it falls
+    // back to the longest settling time, and to none when that is unset too.
+    u32 settling = timing.getCloseSettlingTime();
+    if (settling == tTimingInfo::kNotSet) settling = timing.getMaxSettlingTime();
+    if (settling == tTimingInfo::kNotSet) settling = 0;
+    i64 delay = i64{settling} - commandTime_ + maxTypicalImmediateTime_;
     appendDelay(commands, delay > 0 ? static_cast<u64>(delay) : 0, status);
 }
 

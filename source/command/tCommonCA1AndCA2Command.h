@@ -112,7 +112,8 @@ protected:
     // `skip` is set and t is shorter; the delay word carries the rest.
     virtual void emitCommandWithDelay(const tTimingInfo& timing, const tAction& action, tCommandList& commands,
         u32 word, u32 skip, nQVTESK100::tStatus2& status) noexcept;
-    // The close settling time less what the command words already take, at least 0.
+    // The close settling time (when it is not set, the longest settling time, or 0) less what the
+    // command words already take, at least 0.
     virtual void emitSettleDelay(
         const tTimingInfo& timing, tCommandList& commands, nQVTESK100::tStatus2& status) noexcept;
     void emitGenerateTriggerWord(const tAction& action, tCommandList& commands, nQVTESK100::tStatus2& status) noexcept;

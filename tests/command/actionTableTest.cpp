@@ -5,6 +5,8 @@
 #include "tests/command/commandTesting.h"
 #include "tests/support/leakCheck.h"
 
+#include <string_view>
+
 namespace {
 
 using namespace nQVKOR100;
@@ -76,6 +78,9 @@ protected:
         EXPECT_EQ(status.getCode(), expectedCode);
         if (expectedCode == 0) {
             EXPECT_EQ(words.size(), 3u);
+        } else {
+            EXPECT_NE(std::string_view(status.getFile()).find("tActionTableSpecificationCommandAdaptor"),
+                std::string_view::npos);
         }
         status.clear();
         return std::vector<u32>(table.getHwCommandCounts().begin(), table.getHwCommandCounts().end());

@@ -108,4 +108,17 @@ TEST_F(CA1Command, RefusesBanksItsWordsCannotCarry)
     }
 }
 
+TEST_F(CA1Command, RefusesARelayWhoseBankTheRelayStateLacks)
+{
+    device.relay(relayName(8), 8);
+    nQVHost::tSwitchStateImage image = device.image();
+    std::erase_if(image.relayState.banks, [](const nQVHost::tBankImage& bank) { return bank.number == 1; });
+    state = loadSwitchState(nQVHost::encode(image), device.relayStateClassName(), status);
+    ASSERT_EQ(status.getCode(), 0);
+    nQVHost::tRelayStateImage before = relayStateOf(*state);
+    run({closeRelay(16), closeRelay(8)});
+    EXPECT_EQ(status.getCode(), kStatusInvalidArgument);
+    EXPECT_EQ(relayStateOf(*state), before);
+}
+
 }  // namespace

@@ -141,6 +141,26 @@ TEST_F(CA2Command, ClampsTheSettleDelayAtZero)
     EXPECT_EQ(wordsOf(words), tWords{0x2F000000});
 }
 
+// An unset close settling time counts as none; read as a time it would make over an hour of delay
+// words.
+TEST_F(CA2Command, ASettleWithoutASettlingTimeWaitsOnlyTheTypicalTime)
+{
+    loadDevice(false, "nQVKOR100::nCA2CommandSeeds::tXX43Command",
+        [](tTopology& d) { d.timing().closeSettling = nQVHost::kNotSet; });
+    run({settle()});
+    EXPECT_EQ(wordsOf(words), tWords{0x2F000000 | 52});
+}
+
+TEST_F(CA2Command, ASettleWithoutACloseSettlingTimeWaitsTheOpenOne)
+{
+    loadDevice(false, "nQVKOR100::nCA2CommandSeeds::tXX43Command", [](tTopology& d) {
+        d.timing().closeSettling = nQVHost::kNotSet;
+        d.timing().openSettling = 1000;
+    });
+    run({settle()});
+    EXPECT_EQ(wordsOf(words), tWords{0x2F000000 | (1000 + 52)});
+}
+
 TEST_F(CA2Command, SplitsADelayBeyondTwentyFourBits)
 {
     loadDevice(false);

@@ -78,6 +78,35 @@ TEST_F(ChildDevice, BorrowsItsCapabilitiesFromTheParent)
     EXPECT_EQ(capabilities.d3Latency, 0u);
 }
 
+TEST_F(ChildDevice, ClearsTheCapabilitiesAChildCannotHave)
+{
+    // Every flag set on the way in. Out go D1, D2, lock, eject, dock, silent install, raw, the four
+    // wake flags, hardware disabled and no display (0x27DAF); removable and surprise removal stay
+    // set, and the unique ID follows the low byte of the child's flag.
+    struct tCase {
+        u32 unique;
+        u32 expected;
+    };
+    u64 key = 1;
+    for (tCase c : {tCase{0x101, 0xFFFD8250}, tCase{0x100, 0xFFFD8210}}) {
+        tChildIdentity identity;
+        nQVTESK100::tStatus2 status;
+        tDeviceObject* child =
+            tree.list().createChild(identity.ids(), identity.description(), ++key, c.unique, 4, &callback, status);
+        ASSERT_NE(child, nullptr);
+        tDeviceCapabilities record{};
+        record.size = sizeof record;
+        record.version = 1;
+        record.flags = 0xFFFFFFFF;
+        tIoStatus result = send(child, kIrpPnp, kPnpQueryCapabilities,
+            [&](tIrp* irp) { irp->stack.parameters.capabilities.capabilities = &record; });
+        EXPECT_EQ(result.status, kNtSuccess);
+        EXPECT_EQ(record.flags, c.expected) << std::hex << c.unique;
+        tree.list().removeChild(4);
+    }
+    tree.enumerate();
+}
+
 TEST_F(ChildDevice, ChecksTheLengthsOfItsHardwareIds)
 {
     const std::u16string id200(200, u'a');

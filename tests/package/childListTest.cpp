@@ -2,6 +2,7 @@
 #include "platform/kernel/poolControl.h"
 #include "platform/kernel/syncControl.h"
 #include "tests/support/children.h"
+#include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,30 @@ TEST_F(ChildList, RefusesAKeyThatAPresentChildHas)
     EXPECT_NE(
         tree.list().createChild(identity.ids(), identity.description(), u64{7}, 0, 2, &callback, status), nullptr);
     EXPECT_EQ(status.getCode(), 0);
+}
+
+TEST_F(ChildList, AChildThatCannotBeMadeLeavesNothingBehind)
+{
+    // The device object, then the copies of the hardware IDs and of the description.
+    const i32 kExpected[] = {-50303, -50352, -50352};
+    u64 devices = nTest::liveDeviceObjects();
+    tChildIdentity identity;
+    tDeviceObject* made = nullptr;
+    u64 points = nQVTest::sweepAllocations([&](nQVTest::tFaultPoint point) {
+        nQVTESK100::tStatus2 status;
+        point.arm();
+        made = tree.list().createChild(identity.ids(), identity.description(), u64{9}, 0, 1, &callback, status);
+        if (point.n > std::size(kExpected)) return;
+        EXPECT_EQ(made, nullptr) << "allocation " << point.n;
+        EXPECT_EQ(status.getCode(), kExpected[point.n - 1]) << "allocation " << point.n;
+        EXPECT_EQ(nTest::liveDeviceObjects(), devices) << "allocation " << point.n;
+        EXPECT_EQ(nTest::poolBlocks(makeTag("chld")), 0u) << "allocation " << point.n;
+    });
+    EXPECT_EQ(points, std::size(kExpected));
+    // Nothing half-made was added: the key is free for the child that could be made.
+    ASSERT_NE(made, nullptr);
+    tree.list().removeChild(1);
+    tree.enumerate();
 }
 
 TEST_F(ChildList, ReportsItsBusAsZeroUntilToldOtherwise)

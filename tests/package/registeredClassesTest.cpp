@@ -1,3 +1,4 @@
+#include "command/commandSeeds.h"
 #include "platform/ulm/brokerControl.h"
 #include "platform/ulm/tObject.h"
 #include "tests/support/leakCheck.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace {
 
@@ -14,6 +16,43 @@ using nQVULM100::tObject;
 // The abstract classes of the table; every other registered name makes an object.
 const std::set<std::string> kAbstract = {
     "nQVKOR100::iCommand", "nQVKOR100::tCA2Command", "nQVKOR100::tCA3Command", "nQVKOR100::tRelayState"};
+
+// The names by which the user-mode half and the frameworks create the classes that exist so far.
+// Each is an external identifier: a missing or misspelt one is a class that nobody can create.
+TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
+{
+    std::set<std::string> expected = {// The switch-state model.
+        "nQVKOR100::tAnalogBusLines", "nQVKOR100::tRelayInformation", "nQVKOR100::tRelayInformationMap",
+        "nQVKOR100::tSwitchChannelData", "nQVKOR100::tSwitchChannelDataMap", "nQVKOR100::tChannelNamesVector",
+        "nQVKOR100::tRelayState", "nQVKOR100::tRegisterBasedRelayState", "nQVKOR100::tTesselRelayState",
+        "nQVKOR100::tRelayBankState", "nQVKOR100::tRelayBankStateMap", "nQVKOR100::tRelayStateData",
+        "nQVKOR100::tRelayStateDataMap",
+        // The command classes; the seeds follow from their own table.
+        "nQVKOR100::iCommand", "nQVKOR100::tCA1Command", "nQVKOR100::tCA2Command", "nQVKOR100::tXX52Command",
+        "nQVKOR100::tXX53Command", "nQVKOR100::tCA3Command", "nQVKOR100::tPXIA1Command", "nQVKOR100::tVOLXA2Command",
+        "nQVKOR100::tK2XCommand", "nQVKOR100::tK23Command", "nQVKOR100::tVOLXA1K51Command",
+        "nQVKOR100::tVOLXA1K52Command", "nQVKOR100::tVOLXA1K53Command", "nQVKOR100::tCA2K54Command",
+        "nQVKOR100::tCA2M42Command",
+        // The serialisable vectors, spaces included.
+        "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<_STL::string >",
+        "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<_STL::wstring>",
+        "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<i8 >",
+        "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<u8 >",
+        "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<i16 >",
+        "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<u16 >",
+        "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<i32 >",
+        "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<u32 >",
+        "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<i64 >",
+        "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<u64 >",
+        // The report items that the error raisers attach.
+        "nQVTESK100::tIntrinsicTypeReportable<long>", "nQVTESK100::tIntrinsicTypeReportable<unsigned long>",
+        "nQVTESK100::tIntrinsicTypeReportable<wstring>"};
+    for (const auto& seed : nQVKOR100::nCA2CommandSeeds::kSeeds) expected.insert(seed.className);
+    ASSERT_EQ(expected.size(), 88u);
+
+    std::vector<std::string> names = nQVULM100::nTest::registeredClassNames();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
+}
 
 TEST(RegisteredClasses, AbstractOnesRefuseAndTheOthersMakeObjectsOfTheirOwnClass)
 {

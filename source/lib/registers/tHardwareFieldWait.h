@@ -76,8 +76,10 @@ public:
         }
         timer_->reset();
         timer_->start(settings_.timeout, settings_.unit, status);
+        // Most of the delay; the polls find the rest. A delay of 1 to 3 units still sleeps (for 0
+        // units, which lasts one step of the precise time base), so it is not the poll's first pause.
+        if (settings_.initialDelay != 0) sleepAtLeast(settings_.initialDelay / 4 * 3, settings_.unit);
         tPollPlan plan;
-        plan.firstPause = settings_.initialDelay / 4 * 3;  // most of the delay; the polls find the rest
         plan.pause = settings_.pollInterval == tFieldWaitSettings::kNoPollInterval ? tPollPlan::kNoPause
                                                                                    : settings_.pollInterval;
         plan.unit = settings_.unit;

@@ -174,6 +174,26 @@ TEST_F(Flash, ReadingTheChipDropsUnflushedBytesOfItsRange)
     EXPECT_EQ(status.getCode(), 0);
 }
 
+TEST_F(Flash, EachOperationSelectsItsSlotAgainAndPutsBackTheModeItFound)
+{
+    // A mode other than the idle one, as the controller may hold it.
+    base.set(nBaseRegister::kFlashMode, 3, status);
+    base.setReg7CBit2(1, status);
+    base.flushRegister(nBaseRegister::kReg7C, status, 1);
+    ASSERT_EQ(bench.model.flashMode(), 3u);
+    for (int round = 0; round < 2; ++round) {
+        bench.model.clearLog();
+        {
+            tFlashOperation operation(base, lock, kCarrierFlashCommands, kModeTimeout, kSlot, false, status);
+        }
+        EXPECT_EQ(bench.writesAt(0x80), std::vector<u32>{(kSlot - 1) << 24}) << "written even when it holds the slot";
+        EXPECT_EQ(bench.writesAt(0x7C), (std::vector<u32>{2 | kApply, 3 | kApply}));
+    }
+    EXPECT_EQ(bench.model.flashMode(), 3u);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_TRUE(lockIsFree());
+}
+
 TEST_F(Flash, ACommandAddressBeyond32BitsWritesNoRegister)
 {
     tFlashOperation operation(base, lock, kCarrierFlashCommands, kModeTimeout, kSlot, false, status);
@@ -224,6 +244,7 @@ TEST_F(Flash, AfterAHangAtAnyCommandTheLockIsFreeAndARetryWritesTheRightBytes)
         if (first.getCode() == 0) break;
         ++hangs;
         EXPECT_EQ(first.getCode(), kStatusFlashTimeout);
+        EXPECT_TRUE(access.isChanged()) << "a failed flush leaves the sector to be written";
         tStatus2 retry;
         access.writeCache(changes, 2, 2, retry);
         access.flush(0, retry);

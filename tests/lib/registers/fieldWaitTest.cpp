@@ -76,6 +76,19 @@ TEST_F(FieldWait, TheInitialDelaySleepsThreeQuartersOfItFirst)
     EXPECT_LT(field.readAt[0] - before, 7'000'000u);
     EXPECT_LT(field.readAt[1] - field.readAt[0], 100'000u) << "back to back without a poll interval";
     EXPECT_EQ(status.getCode(), 0);
+
+    // Three quarters of a delay of 3 is 0 units, and that sleep still happens: the first read
+    // comes later than without a delay.
+    auto firstReadAfter = [&](u64 delay) {
+        tScriptedField ready{{0}};
+        tWait quick;
+        quick.configure(settings(delay, 100, tFieldWaitSettings::kNoPollInterval), ready, kField, status);
+        u64 start = nQVVEK100::currentTime(U::kNanoseconds);
+        quick.wait(true, status);
+        return ready.readAt.at(0) - start;
+    };
+    EXPECT_GT(firstReadAfter(3), firstReadAfter(0));
+    EXPECT_EQ(status.getCode(), 0);
 }
 
 TEST_F(FieldWait, PollsAreSpacedByTheIntervalAndARefusedSleepOnlyRemovesThePause)
@@ -87,6 +100,16 @@ TEST_F(FieldWait, PollsAreSpacedByTheIntervalAndARefusedSleepOnlyRemovesThePause
     EXPECT_EQ(wait.wait(false, status), 5u);
     ASSERT_EQ(field.readAt.size(), 3u);
     EXPECT_GE(field.readAt[1] - field.readAt[0], 4'000'000u);
+
+    // An interval of 0 still pauses between polls, for one step of the precise time base.
+    auto spacing = [&](u32 interval) {
+        tScriptedField late{{0, 5}};
+        tWait spaced;
+        spaced.configure(settings(0, 100, interval), late, kField, status);
+        spaced.wait(false, status);
+        return late.readAt.at(1) - late.readAt.at(0);
+    };
+    EXPECT_GT(spacing(0), spacing(tFieldWaitSettings::kNoPollInterval));
 
     nQVVEK100::nTest::allowSleeping(false);
     tScriptedField again{{0, 0, 5}};

@@ -228,6 +228,17 @@ TEST_F(MarshalRequests, NameListsFollowTheTableOrder)
     EXPECT_EQ(request(kBlockList, tBytes()), tBytes().str("").bytes());
     EXPECT_EQ(request(kBlockListLength, tBytes()), tBytes().u32(0).bytes());
     EXPECT_EQ(code(), 0);
+
+    // A table that once failed to grow gives no list.
+    tNotingMemory third;
+    nQVVEK100::nTest::failAllocation(1, true);
+    marshal.addMemMap(&third, "slotFlash3", status);
+    nQVVEK100::nTest::failAllocation(0);
+    for (u32 list : {kMemMapList, kMemMapListLength}) {
+        status.clear();
+        EXPECT_TRUE(request(list, tBytes()).empty());
+        EXPECT_EQ(code(), kStatusOutOfMemory);
+    }
 }
 
 TEST_F(MarshalRequests, MemoriesAreWrittenReadSizedAndFlushedByExactName)
@@ -270,6 +281,16 @@ TEST_F(MarshalRequests, FlushesReachEveryTargetOfAName)
     base->set(nBaseRegister::kReg0C, 3, status);
     request(kFlushByName, tBytes().str("tBaseRegisterMap" + kVer).u32(0));
     EXPECT_EQ(bench.writesAt(0x0C), std::vector<u32>{3});
+    EXPECT_EQ(code(), 0);
+
+    // A memory may share its name with a versioned register-map name: both are flushed.
+    tNotingMemory namesake;
+    marshal.addMemMap(&namesake, "tBaseRegisterMap" + kVer, status);
+    bench.model.clearLog();
+    request(kFlushByName, tBytes().str("tBaseRegisterMap" + kVer).u32(1));
+    EXPECT_EQ(namesake.calls, std::vector<std::string>{"flushAll 1"});
+    EXPECT_EQ(bench.model.postFlushes(), 1u);
+    marshal.removeMemMap("tBaseRegisterMap" + kVer, status);
     EXPECT_EQ(code(), 0);
 
     bench.model.clearLog();

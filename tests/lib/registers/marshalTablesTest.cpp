@@ -216,6 +216,23 @@ TEST(MarshalTables, ClearDeletesTheWrappersAndEmptiesEveryTable)
     EXPECT_EQ(marshal.findMemMap("slotFlash1", false, status), nullptr);
     EXPECT_EQ(status.getCode(), 0);
 
+    // A table that failed to grow is still emptied, and the failure is reported.
+    tPloxMarshal failing;
+    tStatus2 added;
+    failing.addRegMap(new tVersionedMap(kCarrierVersion, kCarrierVersion, &deleted), "a", added);
+    auto* second = new tVersionedMap(kCarrierVersion, kCarrierVersion, &deleted);
+    nQVVEK100::nTest::failAllocation(1, true);
+    failing.addRegMap(second, "b", added);
+    nQVVEK100::nTest::failAllocation(0);
+    EXPECT_EQ(added.getCode(), kStatusOutOfMemory);
+    EXPECT_EQ(deleted, 3) << "the wrapper not stored";
+    tStatus2 cleared;
+    failing.clear(cleared);
+    EXPECT_EQ(cleared.getCode(), kStatusOutOfMemory);
+    EXPECT_EQ(deleted, 4) << "the wrapper stored before the failure";
+    EXPECT_EQ(failing.findRegMap("a_Ver110f11062413", false, status), nullptr);
+    deleted = 2;
+
     // The destructor deletes what is still there.
     {
         tPloxMarshal owner;
