@@ -3,7 +3,8 @@
 #include "command/commandList.h"
 #include "command/tRelayStateEdit.h"
 #include "connectionState/tSwitchState.h"
-#include "interfaces/readHWRelayStateLender.h"
+#include "interfaces/iReadHWRelayState.h"
+#include "registry/registries.h"
 #include "status/raisers.h"
 
 #include <span>
@@ -71,24 +72,21 @@ bool isIndependentTopology(std::u16string_view topology) noexcept
     return false;
 }
 
-// The device's read-back primitive, borrowed for one transition; giving it back is merged into the
-// caller's status.
+// The device's read-back primitive, borrowed from its registry for one transition; giving it back
+// is merged into the caller's status.
 class tBorrowedReadBack {
 public:
     tBorrowedReadBack(const tGUID& device, tStatus2& status) noexcept : device_(device), status_(status)
     {
         if (status.isFatal()) return;
-        lender_ = readHWRelayStateLender();
-        if (lender_ == nullptr) {
-            setErrorWithGUID(status, kStatusNoEntry, device);
-            return;
-        }
-        primitive_ = lender_->borrow(device, status);
+        primitive_ = readHWRelayStateRegistry().get(device, nullptr, status);
+        // An entry without a primitive lends nothing.
+        if (primitive_ == nullptr && status.isNotFatal()) setErrorWithGUID(status, kStatusNoEntry, device);
     }
     ~tBorrowedReadBack()
     {
         if (primitive_ != nullptr)
-            runAlways(status_, [&](tStatus2& own) { lender_->giveBack(device_, primitive_, own); });
+            runAlways(status_, [&](tStatus2& own) { readHWRelayStateRegistry().release(device_, primitive_, own); });
     }
     tBorrowedReadBack(const tBorrowedReadBack&) = delete;
     tBorrowedReadBack& operator=(const tBorrowedReadBack&) = delete;
@@ -98,7 +96,6 @@ public:
 private:
     tGUID device_;
     tStatus2& status_;
-    iReadHWRelayStateLender* lender_ = nullptr;
     iReadHWRelayState* primitive_ = nullptr;
 };
 

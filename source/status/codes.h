@@ -25,6 +25,7 @@ inline constexpr i32 kStatusWrongClass = -89000;  // an object is not of the exp
 
 // Switch-driver errors.
 inline constexpr i32 kStatusEntryHeld = -200022;  // a registry entry is held by another user
+inline constexpr i32 kStatusDriveLimitOverrideTooLow = -200077;  // a relay drive limit override below -2
 inline constexpr i32 kStatusModuleMismatch = -200107;
 inline constexpr i32 kStatusModuleAbsent = -200175;
 inline constexpr i32 kStatusSwitchStateHeld = -200176;
@@ -52,9 +53,11 @@ inline constexpr i32 kStatusResetBeforeScan = -200199;  // K54 and M42 scanning 
 inline constexpr i32 kStatusFIFOWordLimit = -200201;  // more command words than the FIFO holds
 inline constexpr i32 kStatusTriggerLineRouted = -200203;  // a trigger line is already routed otherwise
 inline constexpr i32 kStatusVOLXA2Routing = -200206;
+inline constexpr i32 kStatusSettleTimeout = -200221;  // the relays did not settle in time
 inline constexpr i32 kStatusChannelInUse = -200200;
 inline constexpr i32 kStatusRelayUnknown = -200202;
 inline constexpr i32 kStatusTopologyWithoutScan = -200205;  // the topology has no scan lists
+inline constexpr i32 kStatusReloadWhileDeployed = -200324;
 inline constexpr i32 kStatusSharingNotCapable = -200355;
 inline constexpr i32 kStatusNotAChannel = -200377;  // a scan list names a relay where a channel belongs
 inline constexpr i32 kStatusNoTriggerAfterSelect = -200636;  // a channel select not followed by its trigger

@@ -79,11 +79,37 @@ TEST_F(Generators, CA3UndoesARefusedList)
 {
     loadDevice("nQVKOR100::nCA2CommandSeeds::tM47Command", 1, 3000, 4000);  // limit 4
     nQVHost::tRelayStateImage before = relayStateOf(*state);
-    EXPECT_EQ(
-        run({closeRelay(0), closeRelay(1), closeRelay(8), settle(), closeRelay(9), closeRelay(10), closeRelay(11)}),
-        tWords{});
+    EXPECT_EQ(command->getImmediateCommands(actionsOf({closeRelay(0), closeRelay(1), closeRelay(8), settle(),
+                                                closeRelay(9), closeRelay(10), closeRelay(11)}),
+                  words, *state, 0, status),
+        1u);
+    EXPECT_TRUE(words.empty());
     EXPECT_EQ(relayStateOf(*state), before);
     EXPECT_EQ(status.getCode(), 0);
+}
+
+// A scan list is refused as a whole when a close passes the drive limit, in the CA3 family and in
+// the K54 and M42 classes alike: -200671 with the device GUID, no words, the relay state as it was.
+TEST_F(Generators, AScanListBeyondTheDriveLimitIsAnError)
+{
+    for (const char* className :
+        {"nQVKOR100::nCA2CommandSeeds::tM47Command", "nQVKOR100::tCA2K54Command", "nQVKOR100::tCA2M42Command"}) {
+        SCOPED_TRACE(className);
+        device = tTopology();
+        declareRelays(device, 16);
+        device.nonLatchingSwitch(1);
+        device.driveLimitOverride(1);
+        device.deviceGUID({7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7});
+        state = load(device);
+        command = createCommand(className);
+        nQVHost::tRelayStateImage before = relayStateOf(*state);
+        status.clear();
+        EXPECT_EQ(scan({waitForTrigger(1), closeRelay(5), settle(), closeRelay(9), settle()}), tWords{});
+        EXPECT_EQ(status.getCode(), kStatusDriveLimitExceeded);
+        ASSERT_NE(status.getDescription(), nullptr);
+        EXPECT_EQ(status.getDescription()->usageAt(0), nUsage::kDriverGUID);
+        EXPECT_EQ(relayStateOf(*state), before);
+    }
 }
 
 TEST_F(Generators, MicrowaveSettlesAfterEveryRelayWord)

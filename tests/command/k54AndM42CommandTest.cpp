@@ -1,10 +1,12 @@
 // The K54 and M42 transitions: every relay latching, the banks in the models' own order, and in the
 // independent topology the relays kd0 to kd11 read back from the module and repaired pair by pair.
 #include "connectionState/tRelayNamesAndID.h"
-#include "interfaces/readHWRelayStateLender.h"
+#include "interfaces/iReadHWRelayState.h"
+#include "registry/registries.h"
 #include "tests/command/commandTesting.h"
 #include "tests/support/leakCheck.h"
 
+#include <array>
 #include <map>
 
 namespace {
@@ -56,28 +58,17 @@ public:
     std::vector<u32> banksRead;
 };
 
-class tLender final : public iReadHWRelayStateLender {
-public:
-    iReadHWRelayState* borrow(const nQVULM100::tGUID&, tStatus2& status) noexcept override
-    {
-        if (borrowCode != 0) {
-            status.setCode(borrowCode, "lender", __FILE__, __LINE__);
-            return nullptr;
-        }
-        ++lent;
-        return &readBack;
-    }
-    void giveBack(const nQVULM100::tGUID&, iReadHWRelayState* primitive, tStatus2& status) noexcept override
-    {
-        EXPECT_EQ(primitive, &readBack);
-        --lent;
-        if (giveBackCode != 0) status.setCode(giveBackCode, "lender", __FILE__, __LINE__);
-    }
+constexpr std::array<u8, 16> kDevice = {4, 2, 4, 2, 4, 2, 4, 2, 4, 2, 4, 2, 4, 2, 4, 2};
 
-    tReadBack readBack;
-    i32 borrowCode = 0;
-    i32 giveBackCode = 0;
-    int lent = 0;
+// The registry keeps the table it grew for its first entry; growing it before a test's leak check
+// keeps that static table out of the count.
+struct tRegistryTableGrown {
+    tRegistryTableGrown()
+    {
+        tStatus2 own;
+        readHWRelayStateRegistry().add(new tPrimitivePoolEntry<iReadHWRelayState>(tGUID(), nullptr, own), own);
+        readHWRelayStateRegistry().remove(tGUID());
+    }
 };
 
 // Every bank's state word with all eight relays open.
@@ -85,7 +76,7 @@ u32 allOpen() { return 0222222222 & 0xFFFFFF; }
 
 class K54AndM42 : public ::testing::Test {
 protected:
-    ~K54AndM42() override { installReadHWRelayStateLender(nullptr); }
+    ~K54AndM42() override { readHWRelayStateRegistry().remove(tGUID(kDevice)); }
 
     // The M42: banks 0 to 5 with two relays each, kd0 to kd5 in bank 6.
     void loadM42(const std::function<void(tTopology&)>& adjust = {})
@@ -98,10 +89,21 @@ protected:
         device.timing().closeSettling = 4000;
         device.nonLatchingSwitch(1);  // transitions treat the relays as latching anyway
         device.topologyName(u"M42/Independent");
+        device.deviceGUID(kDevice);
         if (adjust) adjust(device);
         state = load(device);
         command = createCommand("nQVKOR100::tCA2M42Command");
-        lender.readBack.banks[6] = allOpen();
+    }
+    // The device's read-back primitive, registered as its driver would; the registry owns it.
+    tReadBack& registerReadBack()
+    {
+        auto* readBack = new tReadBack;
+        readBack->banks[6] = allOpen();
+        readBack->banks[7] = allOpen();
+        tStatus2 own;
+        readHWRelayStateRegistry().add(new tPrimitivePoolEntry<iReadHWRelayState>(tGUID(kDevice), readBack, own), own);
+        EXPECT_EQ(own.getCode(), 0);
+        return *readBack;
     }
     std::vector<u32> transition(tSwitchStateTransition transition = tSwitchStateTransition::kFromKnownState)
     {
@@ -110,8 +112,8 @@ protected:
         return wordsOf(words);
     }
 
+    tRegistryTableGrown grown;
     tLeakCheck leaks;
-    tLender lender;
     tTopology device;
     tSwitchStatePtr state;
     tCommandPtr command;
@@ -152,25 +154,51 @@ TEST_F(K54AndM42, M42ClosesTheClosedRelaysOfItsBreakBanksAfterTheSettle)
 TEST_F(K54AndM42, IndependentTransitionWithAgreeingPairs)
 {
     loadM42();
-    installReadHWRelayStateLender(&lender);
+    tReadBack& readBack = registerReadBack();
     tWords made = transition();
     u32 present = 0xF;
     auto word = [&](u32 bank) { return bank << 16 | (0xFFFF & ~present) | 2 | 2 << 2; };
     EXPECT_EQ(made,
         (tWords{0x3D000000, word(0), word(1), kSettleWord, word(2), word(3), word(4), kSettleWord,
             bankWord(6, 3, {{2, 2}, {3, 2}}), kSettleWord}));
-    EXPECT_EQ(lender.readBack.banksRead, tWords{6});
-    EXPECT_EQ(lender.lent, 0);
+    EXPECT_EQ(readBack.banksRead, tWords{6});
+    EXPECT_EQ(status.getCode(), 0);
+}
+
+// The K54 drives banks 2, 3, 8, 9, 4 and 10 after its break banks, and reads its pairs out of two
+// bank values: kd0 to kd5 in bank 12, kd6 to kd11 in bank 13.
+TEST_F(K54AndM42, K54IndependentTransitionReadsBothPairBanks)
+{
+    for (u32 bank = 0; bank < 12; ++bank) {
+        device.relay(relayName(8 * bank), 8 * bank);
+        device.relay(relayName(8 * bank + 1), 8 * bank + 1);
+    }
+    for (u32 kd = 0; kd < 12; ++kd) device.relay(nQVHost::numbered(u"kd", kd), (kd < 6 ? 96 : 98) + kd);
+    device.timing().closeSettling = 4000;
+    device.topologyName(u"K54/Independent");
+    device.deviceGUID(kDevice);
+    state = load(device);
+    command = createCommand("nQVKOR100::tCA2K54Command");
+    tReadBack& readBack = registerReadBack();
+    readBack.banks[12] = allOpen();
+    readBack.banks[13] = allOpen();
+    u32 present = 0xF;
+    auto word = [&](u32 bank) { return bank << 16 | (0xFFFF & ~present) | 2 | 2 << 2; };
+    EXPECT_EQ(transition(),
+        (tWords{0x3D000000, word(0), word(1), word(6), word(7), kSettleWord, word(2), word(3), word(8), word(9),
+            word(4), word(10), kSettleWord, bankWord(12, 3, {{2, 2}, {3, 2}}), bankWord(13, 3, {{2, 2}, {3, 2}}),
+            kSettleWord}));
+    EXPECT_EQ(readBack.banksRead, (tWords{12, 13}));
     EXPECT_EQ(status.getCode(), 0);
 }
 
 TEST_F(K54AndM42, IndependentTransitionRepairsAPairThatDisagrees)
 {
     loadM42([](tTopology& d) { d.relay(u"kd1").closed(); });
-    installReadHWRelayStateLender(&lender);
+    tReadBack& readBack = registerReadBack();
     // The module has kd0 closed and kd1 open, the reverse of the record: kd0 matches neither, so
     // kd0 moves; then kd4 and kd5 are both closed on the module, which no repair touches.
-    lender.readBack.banks[6] = (allOpen() & ~(7u | 7u << 12 | 7u << 15)) | 1u | 1u << 12 | 1u << 15;
+    readBack.banks[6] = (allOpen() & ~(7u | 7u << 12 | 7u << 15)) | 1u | 1u << 12 | 1u << 15;
     tWords made = transition(tSwitchStateTransition::kFromUnknownState);
     tWords tail(made.begin() + 7, made.end());
     EXPECT_EQ(tail,
@@ -180,7 +208,10 @@ TEST_F(K54AndM42, IndependentTransitionRepairsAPairThatDisagrees)
     EXPECT_EQ(status.getCode(), 0);
 }
 
-TEST_F(K54AndM42, IndependentTransitionStopsWithoutItsReadBack)
+// The read-back primitive comes from its registry: without an entry, or with the entry held by
+// another user, the registry's code stands and nothing is appended; after a transition the entry
+// is free again.
+TEST_F(K54AndM42, IndependentTransitionBorrowsItsReadBackFromTheRegistry)
 {
     loadM42();
     words.pushBack(7);
@@ -189,26 +220,44 @@ TEST_F(K54AndM42, IndependentTransitionStopsWithoutItsReadBack)
     EXPECT_EQ(wordsOf(words), tWords{7});
 
     status.clear();
-    installReadHWRelayStateLender(&lender);
-    lender.borrowCode = -200193;
-    transition();
-    EXPECT_EQ(status.getCode(), -200193);
+    tStatus2 own;
+    readHWRelayStateRegistry().add(new tPrimitivePoolEntry<iReadHWRelayState>(tGUID(kDevice), nullptr, own), own);
+    transition();  // an entry that holds no primitive
+    EXPECT_EQ(status.getCode(), kStatusNoEntry);
     EXPECT_EQ(wordsOf(words), tWords{7});
+    readHWRelayStateRegistry().remove(tGUID(kDevice));
 
     status.clear();
-    lender.borrowCode = 0;
-    lender.giveBackCode = -223112;
+    tReadBack& readBack = registerReadBack();
+    iReadHWRelayState* held = readHWRelayStateRegistry().get(tGUID(kDevice), nullptr, own);
+    ASSERT_EQ(held, &readBack);
     transition();
-    EXPECT_EQ(status.getCode(), -223112);
-    EXPECT_EQ(lender.lent, 0);
+    EXPECT_EQ(status.getCode(), kStatusEntryHeld);
+    EXPECT_EQ(wordsOf(words), tWords{7});
+    readHWRelayStateRegistry().release(tGUID(kDevice), held, own);
+    EXPECT_EQ(own.getCode(), 0);
+
+    status.clear();
+    transition();
+    transition();
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(readBack.banksRead, (tWords{6, 6}));
 }
 
+// Either model's independent topology counts for both classes, its name compared without case.
 TEST_F(K54AndM42, ScansInTheIndependentTopologyOnlyFromAllOpen)
 {
-    loadM42([](tTopology& d) { d.relay(relayName(0)).closed(); });
-    command->getScanningCommands(actionsOf({closeRelay(1)}), nullptr, words, *state, status);
-    EXPECT_EQ(status.getCode(), kStatusResetBeforeScan);
-    EXPECT_TRUE(words.empty());
+    for (const char16_t* topology : {u"M42/Independent", u"k54/INDEPENDENT"}) {
+        device = tTopology();
+        loadM42([&](tTopology& d) {
+            d.topologyName(topology);
+            d.relay(relayName(0)).closed();
+        });
+        status.clear();
+        command->getScanningCommands(actionsOf({closeRelay(1)}), nullptr, words, *state, status);
+        EXPECT_EQ(status.getCode(), kStatusResetBeforeScan);
+        EXPECT_TRUE(words.empty());
+    }
 
     status.clear();
     state->getxx46MakeSureHWIsResetBeforeScanningInIndepRef(status) = 0;

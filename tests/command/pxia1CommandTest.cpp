@@ -90,6 +90,11 @@ TEST_F(PXIA1Command, RefusesBanksItCannotEncode)
     command->getImmediateCommands(1, 0x80000001, 0xFFFFFFFF, *state, words, status);  // banks 4 and 7
     EXPECT_EQ(status.getCode(), kStatusInvalidArgument);
     EXPECT_EQ(relayStateOf(*state), before);
+
+    status.clear();
+    command->getSwitchStateTransitionCommands(words, *state, tSwitchStateTransition::kFromUnknownState,
+        tSwitchStateTransitionOptimizationType::kExplicit, status);
+    EXPECT_EQ(status.getCode(), kStatusInvalidArgument);
 }
 
 }  // namespace

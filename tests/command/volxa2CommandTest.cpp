@@ -235,6 +235,20 @@ TEST_F(VOLXA2Command, ReordersTheSelectRelaysOfOneWireEntries)
     EXPECT_EQ(wordsOf(words), (tWords{0x40000085, kWait}));
     EXPECT_EQ(std::vector<u32>(rows.getHwCommandCounts().begin(), rows.getHwCommandCounts().end()),
         (std::vector<u32>{0, 0, 2}));
+
+    // An open of "hlselect" before "1wire" and "cjtemp" moves behind "cjtemp", whose select word
+    // then comes with "hlselect": from the second place of the copy.
+    loadDevice(multiplexer(kOneWire));
+    words.clear();
+    rows.setNumberOfRows(6, status);
+    for (u64 row = 0; row < 6; ++row) rows.setRelayActionCountForRow(row, 1, status);
+    command->getScanningCommands(actionsOf({waitForTrigger(), openRelay(u"hlselect"), openRelay(u"1wire"),
+                                     closeRelay(u"cjtemp"), generateTrigger(), waitForTrigger()}),
+        &rows, words, *state, status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(wordsOf(words), (tWords{kWait, 0x40000040, kWait}));
+    EXPECT_EQ(std::vector<u32>(rows.getHwCommandCounts().begin(), rows.getHwCommandCounts().end()),
+        (std::vector<u32>{1, 0, 1, 0, 0, 1}));
 }
 
 TEST_F(VOLXA2Command, KeepsWhatAScanListLeavesRecorded)
