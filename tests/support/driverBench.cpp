@@ -173,6 +173,12 @@ void tBenchDriver::reserveRouting(tStatus2& status) noexcept { bench().hook("res
 void tBenchDriver::reserveResources(tStatus2& status) noexcept { bench().hook("reserve resources", status); }
 void tBenchDriver::releaseResources(tStatus2& status) noexcept { bench().hook("release resources", status); }
 
+nQVKOR100::iAnalogBusReservation* tBenchDriver::getAnalogBusReservation(tStatus2& status) noexcept
+{
+    if (bench().reservation != nullptr) return bench().reservation;
+    return tRegisterBasedSwitchDriver::getAnalogBusReservation(status);
+}
+
 // The bench.
 
 namespace {

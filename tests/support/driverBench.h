@@ -48,6 +48,8 @@ struct tBenchControl {
     nQVKOR100::tTimingInfo timing;
     // The primitives that the last createPrimitives made; the registries own them.
     nQVKOR100::tPrimitiveSet made;
+    // When set, the driver's analog-bus reservation in place of the one that refuses everything.
+    nQVKOR100::iAnalogBusReservation* reservation = nullptr;
 
     // Logs the call and ends it with the code named for it, if any.
     void hook(const std::string& call, nQVTESK100::tStatus2& status);
@@ -155,6 +157,7 @@ public:
     void reserveRouting(nQVTESK100::tStatus2& status) noexcept override;
     void reserveResources(nQVTESK100::tStatus2& status) noexcept override;
     void releaseResources(nQVTESK100::tStatus2& status) noexcept override;
+    nQVKOR100::iAnalogBusReservation* getAnalogBusReservation(nQVTESK100::tStatus2& status) noexcept override;
 
     // For the tests: members the requests do not show.
     u32 lazyPathKeys() const { return static_cast<u32>(lazyMUXPaths.size()); }

@@ -245,17 +245,40 @@ TEST_F(ControlTable, UnknownNamesFailWithTheModelsCode)
         {1041, name(u"nope"), -200181},
         {1042, name(u"nope"), -200181},
         {1046, name(u"nope"), -200202},
+        {1046, name(u""), -223100},
     };
     for (const tCase& c : cases) {
         SCOPED_TRACE(c.code);
         tCreatedDriver driver = configured();
         tStatus2 status;
-        driver->send(c.code, c.input, kAnyOutput, status);
+        std::vector<u8> answer = driver->send(c.code, c.input, kAnyOutput, status);
         EXPECT_EQ(status.getCode(), c.error);
+        EXPECT_TRUE(answer.empty()) << "an answer was written";
         // The directories name what they did not find; the driver adds nothing to that.
         EXPECT_NE(status.getDescription(), nullptr);
         EXPECT_TRUE(switchStateIsFree());
     }
+}
+
+// The driver core's own dispatch, which a concrete driver's control may pass over: an error that came
+// in without a description leaves with the driver GUID, and no handler ran.
+TEST_F(ControlTable, TheCoreDispatchNamesTheDriverOnAnErrorItWasGiven)
+{
+    tCreatedDriver driver = configured();
+    nQVKOR100::tDriver& core = driver.bench();
+    for (u32 code : {1003u, 1022u}) {
+        SCOPED_TRACE(code);
+        nQVFENRA100::tParameterBlock out(kAnyOutput);
+        tStatus2 status;
+        status.setBareCode(-1);
+        core.nQVKOR100::tDriver::control(code, nullptr, &out, status);
+        EXPECT_EQ(status.getCode(), -1);
+        const auto* guid = guidItem(status);
+        ASSERT_NE(guid, nullptr);
+        EXPECT_EQ(guid->guid(), kDriverGUID);
+        EXPECT_EQ(out.getSize(), 0u);
+    }
+    EXPECT_TRUE(switchStateIsFree());
 }
 
 TEST_F(ControlTable, ARequestWithAnErrorAlreadyDoesNothing)

@@ -73,6 +73,44 @@ TEST_F(DriverTest, ConnectsDisconnectsAndResetsToTheLoadedState)
     EXPECT_EQ(status.getCode(), 0);
 }
 
+// An analog-bus reservation whose lock brackets every list of requests, as a carrier's does.
+class tLockingReservation final : public nQVKOR100::iAnalogBusReservation {
+public:
+    u32 isLockNeeded(tStatus2&) noexcept override { return 1; }
+    void lock(tStatus2& status) noexcept override { bench().hook("lock", status); }
+    void unlock(tStatus2& status) noexcept override { bench().hook("unlock", status); }
+    void reserveLine(u32, nQVKOR100::tReservationMode, tStatus2& status) noexcept override
+    {
+        bench().hook("reserve line", status);
+    }
+    void unreserveLine(u32, tStatus2& status) noexcept override { bench().hook("unreserve line", status); }
+    u32 getLineConflict(u32, nQVKOR100::tReservationMode, tStatus2&) noexcept override { return 0; }
+    void releaseAllLines(tStatus2& status) noexcept override { bench().hook("release all lines", status); }
+};
+
+TEST_F(DriverTest, AResetHoldsTheReservationsLockAroundItsWork)
+{
+    tLockingReservation reservation;
+    bench.control().reservation = &reservation;
+    tCreatedDriver driver = configured();
+    tStatus2 status;
+    driver->resetSwitch(status);
+    EXPECT_EQ(status.getCode(), 0);
+    // Kept as it is: a state not known to be in the hardware is reset first, then the loaded state
+    // is driven.
+    EXPECT_EQ(bench.control().log,
+        (tCallLog{"lock", "release all lines", "invalidate", "transition", write({kResetWord}), "transition",
+            write({kResetWord}), "unlock"}));
+
+    // A lock that is refused: nothing is released or driven, and nothing is unlocked.
+    bench.control().log.clear();
+    bench.control().failures["lock"] = -7;
+    tStatus2 refused;
+    driver->resetSwitch(refused);
+    EXPECT_EQ(refused.getCode(), -7);
+    EXPECT_EQ(bench.control().log, (tCallLog{"lock"}));
+}
+
 // Whatever stops an encoding, the routing is taken back: the model never says that channels are
 // connected when no word reached the module.
 TEST_F(DriverTest, AConnectThatIsNotWrittenLeavesTheModelAsItWas)
