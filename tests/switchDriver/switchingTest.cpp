@@ -289,12 +289,36 @@ TEST_F(DriverTest, TheImmediateExecuteTimeComesFromTheCommand)
 {
     bench.control().executeTime = 40;
     nQVHost::tConfiguration configuration = tDriverBench::configuration();
-    configuration.immediateExecuteTime = 1;
+    configuration.immediateExecuteTime = 5;
     tCreatedDriver driver = configured(configuration);
     tStatus2 status;
-    EXPECT_EQ(driver->getU32(1027, status), 1u);
+    // The third configuration value, as it came.
+    EXPECT_EQ(driver->getU32(1027, status), 5u);
     auto* immediate = static_cast<tRecordingImmediate*>(bench.control().made.immediateMode);
     EXPECT_EQ(immediate->executeTime, 40u);
+    EXPECT_EQ(immediate->executeTimeBase, 1000000u);
+}
+
+// A driver that answers for itself whether it wants the execute time decides, not the setting.
+TEST_F(DriverTest, TheDriversOwnAnswerDecidesOnTheExecuteTime)
+{
+    struct tCase {
+        u32 setting;
+        u32 wanted;
+        u32 executeTime;
+    };
+    const tCase cases[] = {{0, 1, 40}, {5, 0, 0}};
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.setting);
+        bench.control().executeTime = 40;
+        bench.control().executeTimeWanted = c.wanted;
+        nQVHost::tConfiguration configuration = tDriverBench::configuration();
+        configuration.immediateExecuteTime = c.setting;
+        tCreatedDriver driver = configured(configuration);
+        EXPECT_EQ(static_cast<tRecordingImmediate*>(bench.control().made.immediateMode)->executeTime, c.executeTime);
+        tStatus2 status;
+        EXPECT_EQ(driver->getU32(1027, status), c.setting);
+    }
 }
 
 }  // namespace
