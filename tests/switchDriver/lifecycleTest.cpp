@@ -86,6 +86,22 @@ TEST_F(DriverTest, ConfigurationValuesAreTakenAsTheyAreRead)
     EXPECT_TRUE(bench.control().log.empty());
 }
 
+// A configured driver refuses another configuration before it reads any of it, and keeps its own.
+TEST_F(DriverTest, ASecondConfigureIsRefusedBeforeItIsRead)
+{
+    tCreatedDriver driver = configured();
+    tConfiguration configuration = tDriverBench::configuration();
+    configuration.immediateExecuteTime = 5;
+    tStatus2 status;
+    driver->configure(configuration, topology, status);
+    EXPECT_EQ(status.getCode(), -223100);
+    EXPECT_TRUE(bench.control().log.empty());
+    tStatus2 after;
+    EXPECT_EQ(driver->getU32(1027, after), 0u);
+    driver->connect(u"r0", u"c1", after);
+    EXPECT_EQ(after.getCode(), 0);
+}
+
 TEST_F(DriverTest, ARealDeviceWithAnIdIsConfigured)
 {
     nQVVEK100::nTest::addDevice(5);

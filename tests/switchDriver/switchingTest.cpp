@@ -297,6 +297,13 @@ TEST_F(DriverTest, TheImmediateExecuteTimeComesFromTheCommand)
     auto* immediate = static_cast<tRecordingImmediate*>(bench.control().made.immediateMode);
     EXPECT_EQ(immediate->executeTime, 40u);
     EXPECT_EQ(immediate->executeTimeBase, 1000000u);
+
+    // Re-created primitives are given it again.
+    bench.control().executeTime = 55;
+    driver->deploy(status);
+    driver->recreatePrimitives(status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_EQ(static_cast<tRecordingImmediate*>(bench.control().made.immediateMode)->executeTime, 55u);
 }
 
 // A driver that answers for itself whether it wants the execute time decides, not the setting.
