@@ -162,6 +162,20 @@ TEST_F(DriverTest, SettledRequestsWriteThenWaitOrTest)
     EXPECT_EQ(next.getCode(), -200674);
 }
 
+// Unlike the wait, a write that fails marks the driver whatever the error, a settling timeout too.
+TEST_F(DriverTest, ASettledWriteThatFailsMarksTheDriver)
+{
+    for (i32 code : {-200221, -7}) {
+        SCOPED_TRACE(code);
+        tCreatedDriver driver = configured();
+        static_cast<tRecordingImmediate*>(bench.control().made.immediateMode)->writeCode = code;
+        tStatus2 status;
+        driver->executeSettled({{nType::kCloseRelay, u"kr0c1"}}, status);
+        EXPECT_EQ(status.getCode(), code);
+        EXPECT_EQ(driver.bench().hasCommandFailed(), 1u);
+    }
+}
+
 TEST_F(DriverTest, AFindPathOfNothingAnswersUnsupported)
 {
     tCreatedDriver driver = configured();
