@@ -11,8 +11,6 @@
 #include "switchDriver/registration.h"
 #include "switchDriver/tDriver.h"
 
-#include <array>
-
 namespace nQVKOR100 {
 namespace {
 
@@ -41,21 +39,15 @@ void tDriver::configure(iControlParameterBlock* in, iControlParameterBlock* out,
     if (!requireBlock(in, status)) return;
     commandFailed = 0;
 
-    std::array<u32, 9> values{};
-    for (u32& value : values) value = readU32(*in, status);
-    nQVVEK100::tNString className;
-    if (status.isNotFatal()) {
-        productID = values[0];
-        simulated = values[1];
-        immediateExecuteTimeEnabled = values[2];
-        digitalPortCount = values[3];
-        frontTrigger = values[4];
-        moduleSetting6 = values[5];
-        moduleSetting7 = values[6];
-        moduleSetting8 = values[7];
-        moduleSetting9 = values[8];
-        readClassName(*in, className, status);
+    // Each value lands in its member as it is read; a block cut short leaves the rest as they were.
+    u32* const values[] = {&productID, &simulated, &immediateExecuteTimeEnabled, &digitalPortCount, &frontTrigger,
+        &moduleSetting6, &moduleSetting7, &moduleSetting8, &moduleSetting9};
+    for (u32* member : values) {
+        u32 value = readU32(*in, status);
+        if (status.isNotFatal()) *member = value;
     }
+    nQVVEK100::tNString className;
+    readClassName(*in, className, status);
     if (status.isFatal()) return;
     if (simulated == 0 && deviceID == kNoDevice) {
         setError(status, kStatusNoDevice);

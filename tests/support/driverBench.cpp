@@ -179,6 +179,24 @@ nQVKOR100::iAnalogBusReservation* tBenchDriver::getAnalogBusReservation(tStatus2
     return tRegisterBasedSwitchDriver::getAnalogBusReservation(status);
 }
 
+u32 tBenchDriver::isImmediateExecuteTimeEnabled(tStatus2& status) noexcept
+{
+    if (bench().executeTimeWanted) return *bench().executeTimeWanted;
+    return tRegisterBasedSwitchDriver::isImmediateExecuteTimeEnabled(status);
+}
+
+void tBenchDriver::setArchitectureFlag(u32 value, tStatus2& status) noexcept
+{
+    bench().hook("set architecture flag " + std::to_string(value), status);
+    tRegisterBasedSwitchDriver::setArchitectureFlag(value, status);
+}
+
+u32 tBenchDriver::getArchitectureFlag(tStatus2& status) noexcept
+{
+    bench().hook("get architecture flag", status);
+    return tRegisterBasedSwitchDriver::getArchitectureFlag(status);
+}
+
 // The bench.
 
 namespace {

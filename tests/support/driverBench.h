@@ -22,6 +22,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,8 @@ struct tBenchControl {
     u32 busy = 0;
     u32 simulatedAnswer = 1;
     u32 executeTime = 0;
+    // When set, the driver's own answer to whether the immediate execute time is wanted.
+    std::optional<u32> executeTimeWanted;
     std::map<nQVHost::tText, u32> relayCounts;
     nQVKOR100::tTimingInfo timing;
     // The primitives that the last createPrimitives made; the registries own them.
@@ -158,6 +161,10 @@ public:
     void reserveResources(nQVTESK100::tStatus2& status) noexcept override;
     void releaseResources(nQVTESK100::tStatus2& status) noexcept override;
     nQVKOR100::iAnalogBusReservation* getAnalogBusReservation(nQVTESK100::tStatus2& status) noexcept override;
+    u32 isImmediateExecuteTimeEnabled(nQVTESK100::tStatus2& status) noexcept override;
+    // Logged, then refused as by a driver without them.
+    void setArchitectureFlag(u32 value, nQVTESK100::tStatus2& status) noexcept override;
+    u32 getArchitectureFlag(nQVTESK100::tStatus2& status) noexcept override;
 
     // For the tests: members the requests do not show.
     u32 lazyPathKeys() const { return static_cast<u32>(lazyMUXPaths.size()); }

@@ -226,6 +226,31 @@ TEST_F(ControlTable, BadBlocksFailCleanly)
     }
 }
 
+// The blocks that 1029 to 1031 may go without: the work is done, and nothing is written.
+TEST_F(ControlTable, OptionalBlocksLeaveTheWorkDone)
+{
+    struct tCase {
+        u32 code;
+        std::optional<std::vector<u8>> input;
+        i32 error;
+        tCallLog log;
+    };
+    const tCase cases[] = {
+        {1029, std::nullopt, kUnsupported, {"set architecture flag 1"}},
+        {1029, u32s({7}), kUnsupported, {"set architecture flag 7"}},
+        {1030, std::nullopt, kUnsupported, {"get architecture flag"}},
+        {1031, std::nullopt, kOk, {"fifo space"}},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        tCreatedDriver driver = configured();
+        tStatus2 status;
+        driver->send(c.code, c.input, kNoOutput, status);
+        EXPECT_EQ(status.getCode(), c.error);
+        EXPECT_EQ(bench.control().log, c.log);
+    }
+}
+
 TEST_F(ControlTable, UnknownNamesFailWithTheModelsCode)
 {
     struct tCase {

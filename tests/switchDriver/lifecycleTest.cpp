@@ -71,6 +71,37 @@ TEST_F(DriverTest, ARealDeviceWithoutIdIsRefusedAfterTheWholeHeaderWasRead)
     EXPECT_TRUE(nothingRegistered());
 }
 
+// The values land in their members as they are read: a block cut after the third keeps that one.
+TEST_F(DriverTest, ConfigurationValuesAreTakenAsTheyAreRead)
+{
+    tCreatedDriver driver = tDriverBench::createDriver();
+    tConfiguration configuration = tDriverBench::configuration();
+    configuration.immediateExecuteTime = 5;
+    std::vector<u8> stream = tDriverRequests::configurationStream(configuration, topology);
+    tStatus2 status;
+    driver->send(1004, std::vector<u8>(stream.begin(), stream.begin() + 14), std::nullopt, status);
+    EXPECT_EQ(status.getCode(), nQVULM100::kStatusEndOfData);
+    tStatus2 answer;
+    EXPECT_EQ(driver->getU32(1027, answer), 5u);
+    EXPECT_TRUE(bench.control().log.empty());
+}
+
+// A configured driver refuses another configuration before it reads any of it, and keeps its own.
+TEST_F(DriverTest, ASecondConfigureIsRefusedBeforeItIsRead)
+{
+    tCreatedDriver driver = configured();
+    tConfiguration configuration = tDriverBench::configuration();
+    configuration.immediateExecuteTime = 5;
+    tStatus2 status;
+    driver->configure(configuration, topology, status);
+    EXPECT_EQ(status.getCode(), -223100);
+    EXPECT_TRUE(bench.control().log.empty());
+    tStatus2 after;
+    EXPECT_EQ(driver->getU32(1027, after), 0u);
+    driver->connect(u"r0", u"c1", after);
+    EXPECT_EQ(after.getCode(), 0);
+}
+
 TEST_F(DriverTest, ARealDeviceWithAnIdIsConfigured)
 {
     nQVVEK100::nTest::addDevice(5);
@@ -172,17 +203,54 @@ TEST_F(DriverTest, AFailedReloadLeavesNothingAndCanBeRepeated)
     EXPECT_TRUE(nothingRegistered());
     tStatus2 again;
     topology.topologyName(u"Other");
+    bench.control().log.clear();
     EXPECT_EQ(driver->reload(configuration, topology, again), 1u);
     EXPECT_EQ(again.getCode(), 0);
+    // Without a switch state to look at, the teardown still takes down what a driver may hold.
+    EXPECT_EQ(bench.control().log,
+        (tCallLog{"destroy primitives", "release hardware", "initialize hardware 1", "create primitives 7",
+            "invalidate", "transition", write({kResetWord})}));
     EXPECT_EQ(driver->topologyName(again), u"Other");
+}
+
+// A reload is what a reset goes back to from then on; the topology name counts as unchanged when the
+// old state was in the hardware and has the same name.
+TEST_F(DriverTest, AReloadReplacesWhatAResetRestores)
+{
+    tCreatedDriver driver = configured();
+    tStatus2 status;
+    driver->connect(u"r0", u"c0", status);
+    ASSERT_EQ(status.getCode(), 0);
+    nQVHost::tTopology loaded = smallMatrix();
+    loaded.establish({u"r0", u"c1"});
+    EXPECT_EQ(driver->reload(tDriverBench::configuration(), loaded, status), 0u);
+    ASSERT_EQ(status.getCode(), 0);
+
+    driver->connect(u"r1", u"c2", status);
+    driver->resetSwitch(status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_EQ(driver->topologyAndPaths(0, status).paths,
+        (std::vector<std::vector<u32>>{{loaded.indexOf(u"r0"), loaded.indexOf(u"c1")}}));
+    auto positions = driver->relayStates({u"kr0c0", u"kr0c1", u"kr1c2"}, status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_EQ(positions,
+        (std::vector<nQVHost::tRelayPosition>{{u"kr0c0", nQVHost::kRelayOpen, 0}, {u"kr0c1", nQVHost::kRelayClosed, 0},
+            {u"kr1c2", nQVHost::kRelayOpen, 0}}));
 }
 
 TEST_F(DriverTest, DeployHoldsEverythingAndRecreateGivesItBack)
 {
     tCreatedDriver driver = configured();
     tStatus2 status;
+    // Nothing to give back before a deploy.
+    driver->recreatePrimitives(status);
+    ASSERT_EQ(status.getCode(), 0);
     driver->deploy(status);
     ASSERT_EQ(status.getCode(), 0);
+    EXPECT_EQ(bench.control().log, (tCallLog{"reserve resources", "reserve routing"}));
+    // A second deploy does nothing.
+    driver->deploy(status);
+    EXPECT_EQ(status.getCode(), 0);
     EXPECT_EQ(bench.control().log, (tCallLog{"reserve resources", "reserve routing"}));
     driver->connect(u"r0", u"c1", status);
     EXPECT_EQ(status.getCode(), -200022);
@@ -241,31 +309,47 @@ TEST_F(DriverTest, AFailedDeployGivesBackWhatItTook)
     }
 }
 
-// A re-creation that fails leaves the switch state pointing at nothing that was deleted; the
-// driver stays deployed, and the next re-creation goes through.
+// A re-creation that fails leaves the switch state pointing at nothing that was deleted, creates
+// nothing once a step before it failed, and stays deployed; the next re-creation goes through.
 TEST_F(DriverTest, AFailedRecreateCanBeRetried)
 {
-    tCreatedDriver driver = configured();
-    tStatus2 status;
-    driver->deploy(status);
-    bench.control().failures["create primitives"] = -7;
-    driver->recreatePrimitives(status);
-    EXPECT_EQ(status.getCode(), -7);
-    EXPECT_EQ(driver.bench().isDeployed(), 1u);
-    nQVKOR100::tSwitchState* state = nQVKOR100::switchStateRegistry().peek(kDriverGUID);
-    ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state->getImmediateModePrimitive(), nullptr);
-    EXPECT_EQ(state->getModuleStatus(), nullptr);
-    EXPECT_EQ(nQVKOR100::immediateModePrimitiveRegistry().peek(kDriverGUID), nullptr);
+    struct tCase {
+        std::string failingHook;
+        tCallLog log;
+    };
+    const tCase cases[] = {
+        {"create primitives",
+            {"destroy primitives", "release hardware", "initialize hardware 1", "create primitives 7",
+                "destroy primitives"}},
+        {"destroy primitives", {"destroy primitives", "release hardware", "initialize hardware 1"}},
+        {"initialize hardware 1", {"destroy primitives", "release hardware", "initialize hardware 1"}},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.failingHook);
+        tCreatedDriver driver = configured();
+        tStatus2 status;
+        driver->deploy(status);
+        bench.control().log.clear();
+        bench.control().failures[c.failingHook] = -7;
+        driver->recreatePrimitives(status);
+        EXPECT_EQ(status.getCode(), -7);
+        EXPECT_EQ(bench.control().log, c.log);
+        EXPECT_EQ(driver.bench().isDeployed(), 1u);
+        nQVKOR100::tSwitchState* state = nQVKOR100::switchStateRegistry().peek(kDriverGUID);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->getImmediateModePrimitive(), nullptr);
+        EXPECT_EQ(state->getModuleStatus(), nullptr);
+        EXPECT_EQ(nQVKOR100::immediateModePrimitiveRegistry().peek(kDriverGUID), nullptr);
 
-    bench.control().failures.clear();
-    tStatus2 retry;
-    driver->recreatePrimitives(retry);
-    ASSERT_EQ(retry.getCode(), 0);
-    EXPECT_EQ(driver.bench().isDeployed(), 0u);
-    EXPECT_EQ(state->getImmediateModePrimitive(), bench.control().made.immediateMode);
-    driver->connect(u"r0", u"c1", retry);
-    EXPECT_EQ(retry.getCode(), 0);
+        bench.control().failures.clear();
+        tStatus2 retry;
+        driver->recreatePrimitives(retry);
+        ASSERT_EQ(retry.getCode(), 0);
+        EXPECT_EQ(driver.bench().isDeployed(), 0u);
+        EXPECT_EQ(state->getImmediateModePrimitive(), bench.control().made.immediateMode);
+        driver->connect(u"r0", u"c1", retry);
+        EXPECT_EQ(retry.getCode(), 0);
+    }
 }
 
 TEST_F(DriverTest, AFailedWriteMarksTheDriverUntilReset)

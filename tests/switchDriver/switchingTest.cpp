@@ -200,6 +200,20 @@ TEST_F(DriverTest, SettledRequestsWriteThenWaitOrTest)
     EXPECT_EQ(next.getCode(), -200674);
 }
 
+// Unlike the wait, a write that fails marks the driver whatever the error, a settling timeout too.
+TEST_F(DriverTest, ASettledWriteThatFailsMarksTheDriver)
+{
+    for (i32 code : {-200221, -7}) {
+        SCOPED_TRACE(code);
+        tCreatedDriver driver = configured();
+        static_cast<tRecordingImmediate*>(bench.control().made.immediateMode)->writeCode = code;
+        tStatus2 status;
+        driver->executeSettled({{nType::kCloseRelay, u"kr0c1"}}, status);
+        EXPECT_EQ(status.getCode(), code);
+        EXPECT_EQ(driver.bench().hasCommandFailed(), 1u);
+    }
+}
+
 TEST_F(DriverTest, AFindPathOfNothingAnswersUnsupported)
 {
     tCreatedDriver driver = configured();
@@ -327,12 +341,43 @@ TEST_F(DriverTest, TheImmediateExecuteTimeComesFromTheCommand)
 {
     bench.control().executeTime = 40;
     nQVHost::tConfiguration configuration = tDriverBench::configuration();
-    configuration.immediateExecuteTime = 1;
+    configuration.immediateExecuteTime = 5;
     tCreatedDriver driver = configured(configuration);
     tStatus2 status;
-    EXPECT_EQ(driver->getU32(1027, status), 1u);
+    // The third configuration value, as it came.
+    EXPECT_EQ(driver->getU32(1027, status), 5u);
     auto* immediate = static_cast<tRecordingImmediate*>(bench.control().made.immediateMode);
     EXPECT_EQ(immediate->executeTime, 40u);
+    EXPECT_EQ(immediate->executeTimeBase, 1000000u);
+
+    // Re-created primitives are given it again.
+    bench.control().executeTime = 55;
+    driver->deploy(status);
+    driver->recreatePrimitives(status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_EQ(static_cast<tRecordingImmediate*>(bench.control().made.immediateMode)->executeTime, 55u);
+}
+
+// A driver that answers for itself whether it wants the execute time decides, not the setting.
+TEST_F(DriverTest, TheDriversOwnAnswerDecidesOnTheExecuteTime)
+{
+    struct tCase {
+        u32 setting;
+        u32 wanted;
+        u32 executeTime;
+    };
+    const tCase cases[] = {{0, 1, 40}, {5, 0, 0}};
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.setting);
+        bench.control().executeTime = 40;
+        bench.control().executeTimeWanted = c.wanted;
+        nQVHost::tConfiguration configuration = tDriverBench::configuration();
+        configuration.immediateExecuteTime = c.setting;
+        tCreatedDriver driver = configured(configuration);
+        EXPECT_EQ(static_cast<tRecordingImmediate*>(bench.control().made.immediateMode)->executeTime, c.executeTime);
+        tStatus2 status;
+        EXPECT_EQ(driver->getU32(1027, status), c.setting);
+    }
 }
 
 }  // namespace
