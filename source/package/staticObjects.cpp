@@ -3,6 +3,7 @@
 // classes do not exist yet is empty (null).
 #include "package/staticObjects.h"
 
+#include "carrier/analogBus/tAnalogBussesManager.h"
 #include "carrier/utility/carrierIdLock.h"
 #include "command/commandSeeds.h"
 #include "command/tCA1Command.h"
@@ -50,7 +51,7 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     // Tessel device driver.
     row<nQVTESSEL100::tCarrierIdLockStep>,
     // 6: the global analog-bus manager.
-    nullptr,
+    row<tStaticStep<nQVTESSEL100::gAnalogBussesManager>>,
     // 7: the routing topographies with their data locks.
     nullptr,
     // 8: the relay directory, with the default relay information.

@@ -68,9 +68,43 @@ void tAnalogBusPool::dropSession() noexcept
 void tAnalogBusPool::addCarrier(tCarrierInfo& carrier, tStatus2& status) noexcept
 {
     tLocked locked(*this, status);
-    if (!locked) return;
-    tCarrierInfo* const one[] = {&carrier};
-    addMembers(one, status);
+    if (locked) absorb(nullptr, &carrier, status);
+}
+
+void tAnalogBusPool::merge(tAnalogBusPool& other, tStatus2& status) noexcept
+{
+    tLocked locked(*this, status);
+    if (locked && &other != this) absorb(&other, nullptr, status);
+}
+
+void tAnalogBusPool::join(tAnalogBusPool* other, tCarrierInfo& carrier, tStatus2& status) noexcept
+{
+    tLocked locked(*this, status);
+    if (locked) absorb(other == this ? nullptr : other, &carrier, status);
+}
+
+void tAnalogBusPool::absorb(tAnalogBusPool* other, tCarrierInfo* carrier, tStatus2& status) noexcept
+{
+    if (other != nullptr && !other->ready(status)) return;
+    // The claims are merged into a copy first, so that a conflict on a late line leaves the early
+    // lines as they were.
+    nQVVEK100::tVector<tAnalogBusLine> merged;
+    if (other != nullptr) {
+        merged = lines_;
+        if (merged.failed() || merged.size() != kAnalogBusLines) return setOutOfMemory(status);
+        for (u32 i = 0; i < kAnalogBusLines && status.isNotFatal(); ++i) merged[i].merge(other->lines_[i], status);
+        if (status.isFatal()) return;
+    }
+    // The other pool's carriers in its order, then the new one, each linked as if added alone.
+    nQVVEK100::tVector<tCarrierInfo*> joining;
+    if (other != nullptr) other->members_.forEach([&](u16, tCarrierInfo* member) { return joining.pushBack(member); });
+    if (carrier != nullptr) joining.pushBack(carrier);
+    if (failedToGrow(joining, status)) return;
+    addMembers({joining.begin(), joining.end()}, status);
+    if (status.isFatal() || other == nullptr) return;
+    lines_ = std::move(merged);
+    for (tCarrierInfo* member : joining) other->members_.erase(carrierIdOf(*member));
+    other->usable_ = 0;
 }
 
 void tAnalogBusPool::addMembers(std::span<tCarrierInfo* const> carriers, tStatus2& status) noexcept
@@ -205,27 +239,6 @@ void tAnalogBusPool::releaseOwner(const tOwner& owner, tStatus2& status) noexcep
     if (!locked) return;
     if (!holdsSession(owner)) return setError(status, kStatusSessionNotHeld);
     for (tAnalogBusLine& line : lines_) line.releaseOwner(owner);
-}
-
-void tAnalogBusPool::merge(tAnalogBusPool& other, tStatus2& status) noexcept
-{
-    tLocked locked(*this, status);
-    if (!locked || !other.ready(status) || &other == this) return;
-    // The claims are merged into a copy first, so that a conflict on a late line leaves the early
-    // lines as they were.
-    nQVVEK100::tVector<tAnalogBusLine> merged(lines_);
-    if (merged.failed() || merged.size() != kAnalogBusLines) return setOutOfMemory(status);
-    for (u32 i = 0; i < kAnalogBusLines && status.isNotFatal(); ++i) merged[i].merge(other.lines_[i], status);
-    if (status.isFatal()) return;
-
-    nQVVEK100::tVector<tCarrierInfo*> moving;
-    other.members_.forEach([&](u16, tCarrierInfo* member) { return moving.pushBack(member); });
-    if (failedToGrow(moving, status)) return;
-    addMembers({moving.begin(), moving.end()}, status);
-    if (status.isFatal()) return;
-    lines_ = std::move(merged);
-    for (tCarrierInfo* member : moving) other.members_.erase(carrierIdOf(*member));
-    other.usable_ = 0;
 }
 
 u32 tAnalogBusPool::isEmpty(tStatus2& status) noexcept

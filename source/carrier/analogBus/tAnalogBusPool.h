@@ -56,6 +56,9 @@ public:
     // together, or a carrier that cannot be added, leave both pools as they were. Only this pool's
     // lock is taken; the caller keeps the other pool still.
     virtual void merge(tAnalogBusPool& other, tStatus2& status) noexcept;
+    // A merge, when another pool is given, then the carrier's addition, all or nothing: what a
+    // carrier that links two pools does.
+    void join(tAnalogBusPool* other, tCarrierInfo& carrier, tStatus2& status) noexcept;
     virtual u32 isEmpty(tStatus2& status) noexcept;
     u32 isUsable(tStatus2& status) noexcept;
 
@@ -72,6 +75,7 @@ private:
     bool checkLineOperation(const tOwner& owner, u32 line, tStatus2& status) const noexcept;
     bool holdsSession(const tOwner& owner) const noexcept { return sessionHeld_ != 0 && sessionOwner_ == owner; }
     void dropSession() noexcept;
+    void absorb(tAnalogBusPool* other, tCarrierInfo* carrier, tStatus2& status) noexcept;
     // Adds the carriers as members, all or nothing, linking each in turn as if added alone.
     void addMembers(std::span<tCarrierInfo* const> carriers, tStatus2& status) noexcept;
     // Links the carrier to the members it names; a member listed after it in `pending` is not one yet.
