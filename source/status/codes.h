@@ -86,6 +86,7 @@ inline constexpr i32 kStatusEmptyScanList = -223136;
 inline constexpr i32 kStatusUnknownBreakMode = -223138;  // an open without a settle, under a break mode not told apart
 inline constexpr i32 kStatusCA3StatusBits = -223145;  // exactly one of the CA3 status bits 14 and 15 set
 inline constexpr i32 kStatusActionsBeyondTable = -223146;  // more relay actions than the table has rows for
+inline constexpr i32 kStatusNoDeviceBus = -223156;  // a Tessel device's object used before it has its bus
 
 // The carrier.
 inline constexpr i32 kStatusCarrierRefused = -225400;  // used too early or in the wrong state, a missing entry, a bad index

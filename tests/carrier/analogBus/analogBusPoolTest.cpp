@@ -1,6 +1,6 @@
 // One analog-bus pool: exclusive and shared claims on its lines under a session, the members it
 // links and unlinks, and merges that take over another pool whole or not at all.
-#include "carrier/analogBus/tAnalogBusPool.h"
+#include "tests/carrier/analogBus/analogBusFixtures.h"
 #include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
 
@@ -12,17 +12,8 @@ namespace {
 
 using namespace nQVKOR100;
 using namespace nQVTESSEL100;
+using namespace nQVTest;
 using tMode = tReservationMode;
-
-constexpr u16 kNone = 0xFFFF;
-
-tOwner owner(u8 n)
-{
-    std::array<u8, 16> bytes{};
-    bytes[15] = n;
-    return tOwner(bytes);
-}
-const tOwner kA = owner(0xA), kB = owner(0xB), kC = owner(0xC);
 
 tCarrierInfo carrier(u16 id, u32 link1 = 0, u32 link2 = 0, u16 neighbour1 = kNone, u16 neighbour2 = kNone)
 {
@@ -33,13 +24,6 @@ tCarrierInfo carrier(u16 id, u32 link1 = 0, u32 link2 = 0, u16 neighbour1 = kNon
     info.neighbourID1 = neighbour1;
     info.neighbourID2 = neighbour2;
     return info;
-}
-
-template <class F> i32 codeOf(F&& operation)
-{
-    tStatus2 status;
-    operation(status);
-    return status.getCode();
 }
 
 // A pool of one unlinked carrier, usable, with helpers that take the session for each call.

@@ -1,7 +1,7 @@
 // The analog-bus manager: carriers grouped into pools by the neighbours they name, pools merged
 // when a carrier links two, pools deleted with their last carrier, and the session that devices of
 // linked carriers wait for in turn.
-#include "carrier/analogBus/tAnalogBussesManager.h"
+#include "tests/carrier/analogBus/analogBusFixtures.h"
 #include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
 #include "tests/support/module.h"
@@ -12,78 +12,18 @@
 
 #include <atomic>
 #include <thread>
-#include <vector>
 
 namespace {
 
 using namespace nQVKOR100;
 using namespace nQVTESSEL100;
+using namespace nQVTest;
 using tMode = tReservationMode;
-
-constexpr u16 kNone = 0xFFFF;
-
-tOwner owner(u8 n)
-{
-    std::array<u8, 16> bytes{};
-    bytes[0] = n;
-    return tOwner(bytes);
-}
-const tOwner kA = owner(0xA), kB = owner(0xB), kC = owner(0xC);
-
-template <class F> i32 codeOf(F&& operation)
-{
-    tStatus2 status;
-    operation(status);
-    return status.getCode();
-}
-
-// A started carrier as the manager sees it: its record, and its link check, which it logs. It stops
-// (leaves the manager) when it goes.
-struct tCarrier final : iTesselCarrierServices {
-    tCarrier(u16 id, u32 link1, u32 link2, u16 neighbour1 = kNone, u16 neighbour2 = kNone)
-    {
-        info.carrierID = id;
-        info.linkValue1 = link1;
-        info.linkValue2 = link2;
-        info.neighbourID1 = neighbour1;
-        info.neighbourID2 = neighbour2;
-    }
-    tCarrier(const tCarrier& other) : info(other.info) { }
-    ~tCarrier() override
-    {
-        tStatus2 status;
-        if (manager != nullptr) manager->removeCarrier(*this, status);
-        EXPECT_EQ(status.getCode(), 0);
-    }
-    tCarrierInfo* getCarrierInfo() noexcept override { return &info; }
-    void refreshExpansionBus(tStatus2& status) noexcept override
-    {
-        if (status.isFatal()) return;
-        if (checks != nullptr) checks->push_back(info.carrierID);
-        if (linkCheckCode != 0) status.setCode(linkCheckCode, "test carrier", __FILE__, __LINE__);
-    }
-
-    tCarrierInfo info;
-    i32 linkCheckCode = 0;
-    std::vector<u16>* checks = nullptr;
-    tAnalogBussesManager* manager = nullptr;  // the one it joined
-};
 
 // A manager of its own; declared before its carriers, so that they leave it before it goes.
 struct tManager {
-    i32 add(tCarrier& carrier)
-    {
-        i32 code = codeOf([&](tStatus2& s) { manager.addCarrier(carrier, s); });
-        if (code == 0) carrier.manager = &manager;
-        return code;
-    }
-    void remove(tCarrier& carrier)
-    {
-        tStatus2 status;
-        manager.removeCarrier(carrier, status);
-        EXPECT_EQ(status.getCode(), 0);
-        carrier.manager = nullptr;
-    }
+    i32 add(tCarrier& carrier) { return carrier.start(manager); }
+    void remove(tCarrier& carrier) { carrier.stop(); }
     u32 poolOf(const tCarrier& carrier)
     {
         tStatus2 status;
