@@ -8,7 +8,7 @@
 
 namespace nQVTESSEL100 {
 
-class tCarrierToAnalogBusPoolMap {
+class tCarrierToAnalogBusPoolMap : public nQVVEK100::tKernelObject {
 public:
     tCarrierToAnalogBusPoolMap() noexcept = default;
     virtual ~tCarrierToAnalogBusPoolMap() = default;
