@@ -7,8 +7,6 @@
 
 namespace nQVTESSEL100 {
 
-inline constexpr u16 kNoCarrier = kNoCarrierID;  // no known neighbour
-
 enum class tLink : u32 { kFirst, kSecond };
 inline constexpr tLink kLinks[] = {tLink::kFirst, tLink::kSecond};
 

@@ -13,7 +13,7 @@ constexpr u32 kQueryFailed = 0xFFFFFFFF;
 // Pool ids are never reused; the first pool is 1.
 std::atomic<u32> gLastPoolId{0};
 
-bool isKnown(u16 id) noexcept { return id < kNoCarrier; }
+bool isKnown(u16 id) noexcept { return id < kNoCarrierID; }
 
 }  // namespace
 
@@ -62,7 +62,7 @@ void tAnalogBusPool::dropSession() noexcept
 {
     sessionOwner_ = tOwner();
     sessionHeld_ = 0;
-    sessionCarrier_ = kNoCarrier;
+    sessionCarrier_ = kNoCarrierID;
 }
 
 void tAnalogBusPool::addCarrier(tCarrierInfo& carrier, tStatus2& status) noexcept
@@ -95,7 +95,10 @@ void tAnalogBusPool::absorb(tAnalogBusPool* other, tCarrierInfo* carrier, tStatu
         for (u32 i = 0; i < kAnalogBusLines && status.isNotFatal(); ++i) merged[i].merge(other->lines_[i], status);
         if (status.isFatal()) return;
     }
-    // The other pool's carriers in its order, then the new one, each linked as if added alone.
+    // The other pool's carriers in its order, then the new one, each linked as if added alone. The
+    // new one must be a member of neither pool.
+    if (other != nullptr && carrier != nullptr && other->members_.find(carrierIdOf(*carrier)) != nullptr)
+        return setError(status, kStatusCarrierRefused);
     nQVVEK100::tVector<tCarrierInfo*> joining;
     if (other != nullptr) other->members_.forEach([&](u16, tCarrierInfo* member) { return joining.pushBack(member); });
     if (carrier != nullptr) joining.pushBack(carrier);
@@ -109,14 +112,10 @@ void tAnalogBusPool::absorb(tAnalogBusPool* other, tCarrierInfo* carrier, tStatu
 
 void tAnalogBusPool::addMembers(std::span<tCarrierInfo* const> carriers, tStatus2& status) noexcept
 {
-    for (u64 i = 0; i < carriers.size(); ++i) {
-        const tCarrierInfo& carrier = *carriers[i];
-        bool listedTwice = false;
-        for (u64 j = 0; j < i; ++j) listedTwice |= carrierIdOf(*carriers[j]) == carrierIdOf(carrier);
-        if (listedTwice || members_.find(carrierIdOf(carrier)) != nullptr)
-            return setError(status, kStatusCarrierRefused);
+    for (const tCarrierInfo* carrier : carriers) {
+        if (members_.find(carrierIdOf(*carrier)) != nullptr) return setError(status, kStatusCarrierRefused);
         for (tLink side : kLinks)
-            if (linkValueOf(carrier, side) == 0 && isKnown(neighbourOf(carrier, side)))
+            if (linkValueOf(*carrier, side) == 0 && isKnown(neighbourOf(*carrier, side)))
                 return setError(status, kStatusCarrierRefused);
     }
     for (u64 i = 0; i < carriers.size(); ++i) {
@@ -149,7 +148,7 @@ void tAnalogBusPool::computeUsability() noexcept
     usable_ = 1;
     members_.forEach([&](u16, tCarrierInfo* member) {
         for (tLink side : kLinks)
-            if (linkValueOf(*member, side) == 1 && neighbourOf(*member, side) == kNoCarrier) usable_ = 0;
+            if (linkValueOf(*member, side) == 1 && neighbourOf(*member, side) == kNoCarrierID) usable_ = 0;
         return usable_ != 0;
     });
 }
@@ -169,7 +168,7 @@ void tAnalogBusPool::removeCarrier(const tCarrierInfo& carrier, tStatus2& status
     for (tLink side : kLinks) {
         if (linkValueOf(gone, side) != 1) continue;
         if (tCarrierInfo** neighbour = members_.find(neighbourOf(gone, side)))
-            setNeighbour(**neighbour, farSide(side), kNoCarrier);
+            setNeighbour(**neighbour, farSide(side), kNoCarrierID);
     }
     if (sessionHeld_ != 0 && sessionCarrier_ == id) dropSession();
     usable_ = 0;

@@ -76,7 +76,8 @@ private:
     bool holdsSession(const tOwner& owner) const noexcept { return sessionHeld_ != 0 && sessionOwner_ == owner; }
     void dropSession() noexcept;
     void absorb(tAnalogBusPool* other, tCarrierInfo* carrier, tStatus2& status) noexcept;
-    // Adds the carriers as members, all or nothing, linking each in turn as if added alone.
+    // Adds the carriers, whose ids differ, as members, all or nothing, linking each in turn as if
+    // added alone.
     void addMembers(std::span<tCarrierInfo* const> carriers, tStatus2& status) noexcept;
     // Links the carrier to the members it names; a member listed after it in `pending` is not one yet.
     void link(tCarrierInfo& carrier, std::span<tCarrierInfo* const> pending) noexcept;
@@ -88,7 +89,7 @@ private:
     nQVVEK100::iSync* lock_ = nullptr;
     tOwner sessionOwner_;
     u32 sessionHeld_ = 0;
-    u16 sessionCarrier_ = kNoCarrier;
+    u16 sessionCarrier_ = kNoCarrierID;
     u32 usable_ = 0;
     u32 linkMismatch_ = 0;  // never cleared
     u32 initialized_ = 0;

@@ -21,7 +21,7 @@ constexpr u32 kQueryFailed = 0xFFFFFFFF;
 // The neighbour on a link that is connected and names one; else none.
 u16 linkedNeighbour(const tCarrierInfo& carrier, tLink side) noexcept
 {
-    return linkValueOf(carrier, side) == 1 ? neighbourOf(carrier, side) : kNoCarrier;
+    return linkValueOf(carrier, side) == 1 ? neighbourOf(carrier, side) : kNoCarrierID;
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ void tAnalogBussesManager::addCarrier(iTesselCarrierServices& carrier, tStatus2&
     tAnalogBusPool* absorbed = nullptr;
     for (tLink side : kLinks) {
         u16 neighbour = linkedNeighbour(info, side);
-        if (neighbour == kNoCarrier) continue;
+        if (neighbour == kNoCarrierID) continue;
         tAnalogBusPool* found = map_.findPool(neighbour, status);
         if (status.isFatal()) return;
         if (pool == nullptr)
