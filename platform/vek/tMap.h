@@ -25,6 +25,7 @@ public:
     bool empty() const noexcept { return entries_.empty(); }
     bool failed() const noexcept { return entries_.failed(); }
     void setFailed() noexcept { entries_.setFailed(); }
+    void clearFailed() noexcept { entries_.clearFailed(); }
     void clear() noexcept { entries_.clear(); }
 
     entry* begin() noexcept { return entries_.begin(); }

@@ -8,7 +8,6 @@ namespace nQVKOR100 {
 using nQVULM100::iCloneable;
 using nQVULM100::iObjectReader;
 using nQVULM100::iObjectWriter;
-using nQVULM100::setBrokerCode;
 
 namespace {
 
@@ -92,53 +91,6 @@ void tRelayStateData::readExternal(iObjectReader& reader, i32& status) noexcept
     closed = reader.readU32(status);
     mode = reader.readI32(status);
 }
-
-// --- the two maps ---
-
-template <class Self, class V> tRelayOrderedMap<Self, V>::tRelayOrderedMap(const tRelayOrderedMap&) noexcept = default;
-template <class Self, class V>
-tRelayOrderedMap<Self, V>& tRelayOrderedMap<Self, V>::operator=(const tRelayOrderedMap&) noexcept = default;
-template <class Self, class V> tRelayOrderedMap<Self, V>::tRelayOrderedMap(tRelayOrderedMap&&) noexcept = default;
-template <class Self, class V>
-tRelayOrderedMap<Self, V>& tRelayOrderedMap<Self, V>::operator=(tRelayOrderedMap&&) noexcept = default;
-
-template <class Self, class V> iCloneable* tRelayOrderedMap<Self, V>::clone(i32& status) const noexcept
-{
-    return cloneByCopy(static_cast<const Self&>(*this), status);
-}
-
-template <class Self, class V>
-void tRelayOrderedMap<Self, V>::writeExternal(iObjectWriter& writer, i32& status) const noexcept
-{
-    if (status < 0) return;
-    writer.writeU64(map_.size(), status);
-    for (const auto& entry : map_) {
-        if (status < 0) return;
-        writer.writeU32(entry.key, status);
-        entry.value.writeExternal(writer, status);
-    }
-}
-
-// The count is not trusted: every element takes bytes, so reading ends at the end of the data, and
-// nothing is reserved for it. The first element of a key stays; later ones are dropped.
-template <class Self, class V> void tRelayOrderedMap<Self, V>::readExternal(iObjectReader& reader, i32& status) noexcept
-{
-    if (status < 0) return;
-    u64 count = reader.readU64(status);
-    if (status < 0) return;
-    map_.clear();
-    if (map_.failed()) return setBrokerCode(status, kStatusOutOfMemory);
-    V element;
-    for (u64 i = 0; i < count && status >= 0; ++i) {
-        u32 key = reader.readU32(status);
-        element.readExternal(reader, status);
-        if (status < 0) return;
-        if (map_.insert(key, element) == nullptr || map_.failed()) setBrokerCode(status, kStatusOutOfMemory);
-    }
-}
-
-template class tRelayOrderedMap<tRelayStateDataMap, tRelayStateData>;
-template class tRelayOrderedMap<tRelayBankStateMap, tRelayBankState>;
 
 // --- tRelayBankState ---
 

@@ -3,11 +3,11 @@
 // exist is data: a relay exists when its bank is in the bank map and its index in that bank's map.
 #pragma once
 
+#include "lib/utils/tExternalizableOrderedMap.h"
 #include "lib/utils/tStaticObject.h"
 #include "platform/tesk/tStatus2.h"
 #include "platform/ulm/tObject.h"
 #include "platform/ulm/tObjectStream.h"
-#include "platform/vek/tMap.h"
 
 namespace nQVKOR100 {
 
@@ -33,29 +33,8 @@ public:
     i32 mode = 0;
 };
 
-// An ordered map from u32 key to a broker record, itself a broker class. Its stream is the element
-// count (u64), then per element in ascending key order the key (u32) and the element's items.
-template <class Self, class V>
-class tRelayOrderedMap : public nQVULM100::tBrokerClass<Self, nQVULM100::iCloneableExternalizable> {
-public:
-    tRelayOrderedMap() noexcept = default;
-    tRelayOrderedMap(const tRelayOrderedMap& other) noexcept;
-    tRelayOrderedMap& operator=(const tRelayOrderedMap& other) noexcept;
-    // Moves allocate nothing, so an array of banks grows and shifts without copying any relay.
-    tRelayOrderedMap(tRelayOrderedMap&& other) noexcept;
-    tRelayOrderedMap& operator=(tRelayOrderedMap&& other) noexcept;
-
-    nQVVEK100::tMap<u32, V>& map() noexcept { return map_; }
-    const nQVVEK100::tMap<u32, V>& map() const noexcept { return map_; }
-    bool failed() const noexcept { return map_.failed(); }
-
-    nQVULM100::iCloneable* clone(i32& status) const noexcept override;
-    void writeExternal(nQVULM100::iObjectWriter& writer, i32& status) const noexcept override;
-    void readExternal(nQVULM100::iObjectReader& reader, i32& status) noexcept override;
-
-private:
-    nQVVEK100::tMap<u32, V> map_;
-};
+// The relay state's ordered maps: relay index within its bank, and bank number.
+template <class Self, class V> using tRelayOrderedMap = tExternalizableOrderedMap<Self, V>;
 
 class tRelayStateDataMap final : public tRelayOrderedMap<tRelayStateDataMap, tRelayStateData> {
 public:

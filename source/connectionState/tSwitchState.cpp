@@ -42,6 +42,11 @@ tSwitchState::tSwitchState(const char* relayStateClassName, tStatus2& status) no
     : muxList_(status), matrix_(status), directConnections_(status)
 {
     if (status.isFatal()) return;
+    // The maps make their first buckets as they are built; one that could not is of no use.
+    if (membersFailed()) {
+        setOutOfMemory(status);
+        return;
+    }
     nQVULM100::tClass type;
     withBrokerCode(status, [&](i32& code) { type = nQVULM100::tClass::forName(relayStateClassName, code); });
     if (status.isFatal()) return;
@@ -65,8 +70,7 @@ tSwitchState::tSwitchState(const tSwitchState& other, tStatus2& status) noexcept
     deviceGUID_ = other.deviceGUID_;
     powerDownLatch_ = other.powerDownLatch_;
     driveLimitOverride_ = other.driveLimitOverride_;
-    if (relayNames_.getMapRef().failed() || muxList_.getMapRef().failed() || matrix_.failed() ||
-        channels_.getMapRef().failed() || directConnections_.getMapRef().failed() || topologyName_.failed()) {
+    if (membersFailed()) {
         setOutOfMemory(status);
         return;
     }
@@ -89,6 +93,13 @@ tSwitchState::tSwitchState(const tSwitchState& other, tStatus2& status) noexcept
     }
     if (status.isFatal()) return;
     initializeMembers(other.command_, other.immediate_, other.moduleStatus_, other.deviceGUID_, status);
+}
+
+bool tSwitchState::membersFailed() const noexcept
+{
+    tStatus2 status;
+    return relayNames_.getMapRef().failed() || muxList_.getMapRef().failed() || matrix_.failed() ||
+        channels_.getMapRef(status).failed() || directConnections_.getMapRef().failed() || topologyName_.failed();
 }
 
 tSwitchState::~tSwitchState()

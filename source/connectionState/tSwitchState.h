@@ -90,6 +90,8 @@ private:
     void driveHardware(tSwitchStateTransition transition, tSwitchStateTransitionOptimizationType optimization,
         nQVTESK100::tStatus2& status) noexcept;
     void checkChannelsAreIndexed(nQVTESK100::tStatus2& status) const noexcept;
+    // True when a member map could not allocate what it holds.
+    bool membersFailed() const noexcept;
 
     u32 hardwareStateValid_ = 0;
     tRelayNamesAndID relayNames_;

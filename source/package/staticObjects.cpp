@@ -3,8 +3,12 @@
 // classes do not exist yet is empty (null).
 #include "package/staticObjects.h"
 
+#include "caps/tTesselCapabilitiesManagerGenerated.h"
 #include "carrier/analogBus/tAnalogBussesManager.h"
+#include "carrier/caps/tCapabilitiesManager.h"
 #include "carrier/utility/carrierIdLock.h"
+#include "carrier/utility/tCarrierInfo.h"
+#include "carrier/utility/tDeviceInfo.h"
 #include "command/commandSeeds.h"
 #include "command/tCA1Command.h"
 #include "command/tCA2CommandLatchingMicrowave.h"
@@ -72,14 +76,19 @@ constexpr tStaticInitializer kStaticInitializers[] = {
         tClasses<tVOLXA1K51Command, tVOLXA1K52Command, tVOLXA1K53Command, tCA2K54Command, tCA2M42Command>>,
     // 12: the report items that the error raisers attach (the null GUID they compare with is a constant).
     row<tClasses<nQVTESK100::tSignedReportable, nQVTESK100::tUnsignedReportable, nQVTESK100::tTextReportable>>,
-    // 13: the carrier's records and the capability caches.
-    nullptr,
+    // 13: the carrier's records with the default card and the null GUID, and the two capability caches.
+    row<tClasses<nQVTESSEL100::tCardInfoMap, nQVTESSEL100::tDeviceInfo>, tStaticStep<nQVTESSEL100::gDefaultCardInfo>,
+        tClasses<nQVTESSEL100::tDeviceInfoMap>, nQVTESSEL100::tGeneratedCapabilitiesCacheStep,
+        tClasses<nQVTESSEL100::tGUID, nQVTESSEL100::tGUIDMap, nQVTESSEL100::tGUIDVector>,
+        tStaticStep<nQVTESSEL100::gNullGUID>, nQVTESSEL100::tCapabilitiesCacheStep>,
     // 14: the serialisable vectors, then the carrier's card and carrier records.
     row<tClasses<tCloneableExternalizableVector<nQVVEK100::tNString>,
-        tCloneableExternalizableVector<nQVVEK100::tWString>, tCloneableExternalizableVector<i8>,
-        tCloneableExternalizableVector<u8>, tCloneableExternalizableVector<i16>, tCloneableExternalizableVector<u16>,
-        tCloneableExternalizableVector<i32>, tCloneableExternalizableVector<u32>, tCloneableExternalizableVector<i64>,
-        tCloneableExternalizableVector<u64>>>,
+            tCloneableExternalizableVector<nQVVEK100::tWString>, tCloneableExternalizableVector<i8>,
+            tCloneableExternalizableVector<u8>, tCloneableExternalizableVector<i16>,
+            tCloneableExternalizableVector<u16>, tCloneableExternalizableVector<i32>,
+            tCloneableExternalizableVector<u32>, tCloneableExternalizableVector<i64>,
+            tCloneableExternalizableVector<u64>>,
+        tClasses<nQVTESSEL100::tCardInfo, nQVTESSEL100::tCarrierInfo>>,
 };
 
 }  // namespace

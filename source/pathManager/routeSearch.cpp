@@ -52,6 +52,7 @@ public:
 private:
     static constexpr u32 kUnknown = 0xFFFFFFFF;  // no way to the target
     static constexpr u32 kDead = 0xFFFFFFFE;  // the search ends here: a direct hop whose lines are taken
+    static constexpr u32 kNoNode = 0xFFFFFFFF;
 
     // A channel in the order in which the search takes its candidates; the start comes last.
     struct tNode {
@@ -147,47 +148,102 @@ private:
     // Breadth-first from the target, backwards over the hops that the search may take: into a
     // candidate, not from one input of a MUX through its common channel to another input, and for
     // the shortest free route only over hops whose lines are free.
+    //
+    // A MUX common channel entered from one of its inputs goes on only to channels that are not its
+    // inputs, and never comes back to itself. So its distance in that state is measured first, over
+    // the channels without it: a walk that passes a common channel twice, which no route can take,
+    // then shortens no distance, and a route that exists only along such walks is known not to
+    // exist before the search starts.
     bool measureDistances(tStatus2& status) noexcept
     {
-        const u32 total = static_cast<u32>(nodes_.size());
-        if (!distance_.resize(2ull * total, kUnknown) || !queue_.reserve(2ull * total)) {
+        const u64 states = 2ull * nodes_.size();
+        if (!distance_.resize(states, kUnknown) || !apart_.resize(states, kUnknown) || !queue_.reserve(states) ||
+            !sources_.reserve(nodes_.size())) {
             setOutOfMemory(status);
             return false;
         }
+        for (u32 m = 0; m < candidateCount(); ++m)
+            if (nodes_[m].candidate && hasInputState(m)) distance(m, 1) = inputStateDistance(m, status);
+        return measure(kNoNode, distance_, status);
+    }
+
+    // The distance of MUX common channel m entered from one of its inputs: the direct hop to the
+    // target ends the branch there, as in the recursive search; otherwise one hop to a channel that
+    // is not an input, and on without m. kDead when there is no way on.
+    u32 inputStateDistance(u32 m, tStatus2& status) noexcept
+    {
+        const i64 target = model_.matrix.indexOf(to_);
+        const i64 i = nodes_[m].index;
+        if (target >= 0 && i >= 0 && (pairs_[i][target] & nPairBit::kNoDirectConnection) == 0 &&
+            !isInputOf(m, to_, status)) {
+            if (kind_ == tKind::kAny || linesMayBeFree(m, to_)) return 1;
+            if (deadEnds_) return kDead;
+        }
+        bool measured = false;
+        u32 best = kDead;
+        for (u32 y = 0; y < candidateCount(); ++y) {
+            if (y == m || !nodes_[y].candidate || !mayConnect(m, y) || isInputOf(m, nameOf(y), status)) continue;
+            if (kind_ == tKind::kShortestFree && !linesMayBeFree(m, nameOf(y))) continue;
+            if (!measured) {
+                std::ranges::fill(apart_, kUnknown);
+                if (!measure(m, apart_, status)) return kDead;
+                measured = true;
+            }
+            best = std::min(best, apart_[2ull * y + (isInputOf(y, nameOf(m), status) ? 1 : 0)]);
+        }
+        return best < kDead ? best + 1 : kDead;
+    }
+
+    // The distances into `d`, leaving out channel `without`. A state that `d` already holds (the
+    // input state of a MUX common channel) keeps its distance and leads on from it.
+    bool measure(u32 without, nQVVEK100::tVector<u32>& d, tStatus2& status) noexcept
+    {
+        const u32 total = static_cast<u32>(nodes_.size());
+        auto at = [&](u32 node, u32 state) -> u32& { return d[2ull * node + state]; };
+        auto settled = [&](u32 node) {
+            return at(node, 0) != kUnknown && (!hasInputState(node) || at(node, 1) != kUnknown);
+        };
+        auto takes = [&](u32 node) { return node != without && (nodes_[node].candidate || node == start()); };
         const bool checkLines = kind_ == tKind::kShortestFree;
         const i64 target = model_.matrix.indexOf(to_);
+        queue_.clear();
+        sources_.clear();
         for (u32 v = 0; v < total; ++v) {
+            for (u32 state = 0; state < (hasInputState(v) ? 2u : 1u); ++state)
+                if (takes(v) && at(v, state) < kDead) sources_.pushBack(2 * v + state);
             const i64 i = nodes_[v].index;
-            if ((!nodes_[v].candidate && v != start()) || i < 0 || target < 0 ||
-                (pairs_[i][target] & nPairBit::kNoDirectConnection) != 0)
-                continue;
+            if (!takes(v) || i < 0 || target < 0 || (pairs_[i][target] & nPairBit::kNoDirectConnection) != 0) continue;
             for (u32 state = 0; state < (hasInputState(v) ? 2u : 1u); ++state) {
+                if (at(v, state) != kUnknown) continue;
                 if (state == 1 && isInputOf(v, to_, status)) continue;  // its own MUX blocks the last hop
                 u32 hops = 1;
-                if (checkLines && tPathManager::areAnalogBusLinesFree(nameOf(v), to_, model_, status) == 0) {
-                    if (status.isFatal()) return false;
+                if (checkLines && !linesMayBeFree(v, to_)) {
                     if (!deadEnds_) continue;
                     hops = kDead;
                 }
-                distance(v, state) = hops;
+                at(v, state) = hops;
                 if (hops == 1 && v != start()) queue_.pushBack(2 * v + state);
             }
         }
-        for (u64 head = 0; head < queue_.size(); ++head) {
-            const u32 c = queue_[head] / 2;
-            const u32 cState = queue_[head] % 2;
-            const u32 hops = distance(c, cState) + 1;
+        // The states known beforehand join the breadth-first order at their distances.
+        std::ranges::sort(sources_, [&](u32 a, u32 b) { return d[a] < d[b]; });
+        u64 head = 0;
+        u64 source = 0;
+        while (head < queue_.size() || source < sources_.size()) {
+            const bool fromSources =
+                source < sources_.size() && (head == queue_.size() || d[sources_[source]] <= d[queue_[head]]);
+            const u32 reached = fromSources ? sources_[source++] : queue_[head++];
+            const u32 c = reached / 2;
+            const u32 cState = reached % 2;
+            const u32 hops = d[reached] + 1;
             for (u32 p = 0; p < total; ++p) {
-                if ((!nodes_[p].candidate && p != start()) || settled(p) || !mayConnect(p, c)) continue;
+                if (!takes(p) || settled(p) || !mayConnect(p, c)) continue;
                 // From p the search enters c in the state that p's being one of c's inputs gives it.
                 if (isInputOf(c, nameOf(p), status) != (cState == 1)) continue;
-                if (checkLines && tPathManager::areAnalogBusLinesFree(nameOf(p), nameOf(c), model_, status) == 0) {
-                    if (status.isFatal()) return false;
-                    continue;
-                }
+                if (checkLines && !linesMayBeFree(p, nameOf(c))) continue;
                 for (u32 state = 0; state < (hasInputState(p) ? 2u : 1u); ++state) {
-                    if (distance(p, state) != kUnknown || (state == 1 && isInputOf(p, nameOf(c), status))) continue;
-                    distance(p, state) = hops;
+                    if (at(p, state) != kUnknown || (state == 1 && isInputOf(p, nameOf(c), status))) continue;
+                    at(p, state) = hops;
                     if (p != start()) queue_.pushBack(2 * p + state);
                 }
             }
@@ -195,9 +251,12 @@ private:
         return status.isNotFatal();
     }
 
-    bool settled(u32 node) noexcept
+    // The recursive search checks a hop's lines only where it reaches the hop, so a check that fails
+    // here counts as lines that may be free: the search itself meets the error if it gets there.
+    bool linesMayBeFree(u32 from, tNameView to) noexcept
     {
-        return distance(node, 0) != kUnknown && (!hasInputState(node) || distance(node, 1) != kUnknown);
+        tStatus2 own;
+        return tPathManager::areAnalogBusLinesFree(nameOf(from), to, model_, own) != 0 || own.isFatal();
     }
 
     // The recursive search from the start with routes of at most `bound` hops, less the steps that
@@ -350,7 +409,9 @@ private:
     const tConnectionStateMatrix::tPairBytes& pairs_ = model_.matrix.getPairBytes();
     nQVVEK100::tVector<tNode> nodes_;
     nQVVEK100::tVector<u32> distance_;  // two states per node: entered from an input of its MUX or not
+    nQVVEK100::tVector<u32> apart_;  // the distances without one MUX common channel
     nQVVEK100::tVector<u32> queue_;
+    nQVVEK100::tVector<u32> sources_;  // the states whose distances were known before the search from the target
     nQVVEK100::tVector<tFrame> frames_;
     nQVVEK100::tVector<u32> path_;  // the levels of the last route found
     bool deadEnds_ = false;

@@ -25,6 +25,7 @@ inline constexpr i32 kStatusWrongClass = -89000;  // an object is not of the exp
 
 // Switch-driver errors.
 inline constexpr i32 kStatusEntryHeld = -200022;  // a registry entry is held by another user
+inline constexpr i32 kStatusDriveLimitOverrideTooLow = -200077;  // a relay drive limit override below -2
 inline constexpr i32 kStatusModuleMismatch = -200107;
 inline constexpr i32 kStatusModuleAbsent = -200175;
 inline constexpr i32 kStatusSwitchStateHeld = -200176;
@@ -52,9 +53,11 @@ inline constexpr i32 kStatusResetBeforeScan = -200199;  // K54 and M42 scanning 
 inline constexpr i32 kStatusFIFOWordLimit = -200201;  // more command words than the FIFO holds
 inline constexpr i32 kStatusTriggerLineRouted = -200203;  // a trigger line is already routed otherwise
 inline constexpr i32 kStatusVOLXA2Routing = -200206;
+inline constexpr i32 kStatusSettleTimeout = -200221;  // the relays did not settle in time
 inline constexpr i32 kStatusChannelInUse = -200200;
 inline constexpr i32 kStatusRelayUnknown = -200202;
 inline constexpr i32 kStatusTopologyWithoutScan = -200205;  // the topology has no scan lists
+inline constexpr i32 kStatusReloadWhileDeployed = -200324;
 inline constexpr i32 kStatusSharingNotCapable = -200355;
 inline constexpr i32 kStatusNotAChannel = -200377;  // a scan list names a relay where a channel belongs
 inline constexpr i32 kStatusNoTriggerAfterSelect = -200636;  // a channel select not followed by its trigger
@@ -89,13 +92,16 @@ inline constexpr i32 kStatusActionsBeyondTable = -223146;  // more relay actions
 inline constexpr i32 kStatusNoDeviceBus = -223156;  // a Tessel device's object used before it has its bus
 
 // The carrier.
-inline constexpr i32 kStatusCarrierRefused = -225400;  // used too early or in the wrong state, a missing entry, a bad index
+inline constexpr i32 kStatusCarrierRefused = -225400;  // too early, wrong state, missing entry, bad index
+inline constexpr i32 kStatusNoSuchDevice = -225402;  // no device of that id on the carrier
 inline constexpr i32 kStatusPowerNotReserved = -225409;  // releasing more power than is reserved
 inline constexpr i32 kStatusSessionNotHeld = -225415;  // an analog-bus pool's session is not the caller's
 inline constexpr i32 kStatusSessionHeldAlready = -225416;  // the caller holds the session already
+inline constexpr i32 kStatusSlotInUse = -225422;  // a slot already belongs to a device
 inline constexpr i32 kStatusLineOutOfRange = -225423;  // an analog-bus line index of 20 or more
 inline constexpr i32 kStatusLineFree = -225424;  // giving back a line that nobody claims
 inline constexpr i32 kStatusClaimNotHeld = -225425;  // giving back a claim that the owner does not have
+inline constexpr i32 kStatusUnknownPowerClass = -225433;  // a power class the carrier's tables lack
 inline constexpr i32 kStatusPowerStillReserved = -225435;  // a budget taken down while power is reserved
 inline constexpr i32 kStatusPowerOverLimit = -225436;  // a reservation beyond the budget's limit
 

@@ -46,9 +46,13 @@ TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
         "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<u64 >",
         // The report items that the error raisers attach.
         "nQVTESK100::tIntrinsicTypeReportable<long>", "nQVTESK100::tIntrinsicTypeReportable<unsigned long>",
-        "nQVTESK100::tIntrinsicTypeReportable<wstring>"};
+        "nQVTESK100::tIntrinsicTypeReportable<wstring>",
+        // The carrier's records.
+        "nQVTESSEL100::tCardInfoMap", "nQVTESSEL100::tDeviceInfo", "nQVTESSEL100::tDeviceInfoMap",
+        "nQVTESSEL100::tGUID", "nQVTESSEL100::tGUIDMap", "nQVTESSEL100::tGUIDVector", "nQVTESSEL100::tCardInfo",
+        "nQVTESSEL100::tCarrierInfo"};
     for (const auto& seed : nQVKOR100::nCA2CommandSeeds::kSeeds) expected.insert(seed.className);
-    ASSERT_EQ(expected.size(), 88u);
+    ASSERT_EQ(expected.size(), 96u);
 
     std::vector<std::string> names = nQVULM100::nTest::registeredClassNames();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);

@@ -1,6 +1,7 @@
 // The route searches against plain recursive versions of the two searches, on seeded random
 // topologies with MUXes, busy routing channels and blocked analog-bus lines; and topologies on
 // which the recursive searches would not end in any useful time.
+#include "pathManager/tUnsupportedAnalogBusReservation.h"
 #include "tests/pathManager/pathFixtures.h"
 #include "tests/support/leakCheck.h"
 
@@ -272,6 +273,28 @@ TEST(PathManagerRouteSearch, AWalkThroughAMUXCommonTwiceDoesNotShortenTheRoute)
     EXPECT_EQ(routeOf(d.last[0].path), route);
 }
 
+TEST(PathManagerRouteSearch, ChecksTheLinesOfNoHopThatTheRecursiveSearchLeavesAlone)
+{
+    // The recursive search takes s, r1, t and never looks at the lined hops beyond r1, which a
+    // reservation that refuses every line would fail: one towards the target, one between routing
+    // channels.
+    tTopology device;
+    device.channel(u"s");
+    device.channel(u"t");
+    routing(device, {u"r1", u"r2", u"r3"});
+    hop(device, u"s", u"r1");
+    hop(device, u"r1", u"t");
+    hop(device, u"r1", u"r2", {0});
+    hop(device, u"r2", u"r3");
+    hop(device, u"r3", u"t", {1});
+    tDevice d(device);
+    nQVKOR100::tUnsupportedAnalogBusReservation unsupported;
+    tTerminalActions list = requests({connect(u"s", u"t")});
+    nQVKOR100::tPathManager::getRelayActions(list, d.relayActions, *d.state, unsupported, d.status);
+    ASSERT_EQ(d.status.getCode(), 0);
+    EXPECT_EQ(routeOf(list[0].path), (tRouteText{u"s", u"r1", u"t"}));
+}
+
 // Eight rows and thirty-two columns reserved for routing, reached from s through r0: enumerating
 // their simple paths takes about 2e16 steps.
 tTopology routingMatrix(bool targetReachable, bool targetBlocked)
@@ -313,6 +336,21 @@ TEST(PathManagerRouteSearch, AnswersAtOnceWhereTheRecursiveSearchWouldNotEnd)
         d.run(connect(u"s", u"t"));
         ASSERT_EQ(d.status.getCode(), 0);
         EXPECT_EQ(routeOf(d.last[0].path), (tRouteText{u"s", u"r0", u"c31", u"t"}));
+    }
+    {
+        // t is an input of the MUX whose common m joins c31, another input, and a routing spur x: a
+        // walk c31, m, x, m, t reaches t, but a route cannot pass m twice.
+        tTopology device = routingMatrix(false, false);
+        routing(device, {u"m", u"x"});
+        hop(device, u"c31", u"m");
+        hop(device, u"m", u"t");
+        hop(device, u"m", u"x");
+        device.mux(u"m", {u"c31", u"t"});
+        tDevice d(device);
+        tTerminalActions list = requests({connect(u"s", u"t")});
+        EXPECT_EQ(d.find(list), nQVMARL100::kPathUnsupported);
+        d.run(connect(u"s", u"t"));
+        EXPECT_EQ(d.status.getCode(), -200180);
     }
 }
 

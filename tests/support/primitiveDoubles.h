@@ -84,12 +84,16 @@ public:
         log_.push_back("write for settling");
     }
     u32 hasImmediateExecuteTime(nQVTESK100::tStatus2&) noexcept override { return 0; }
-    void setImmediateExecuteTime(u32, u32, nQVTESK100::tStatus2&) noexcept override { }
+    void setImmediateExecuteTime(u32, u32 time, nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (status.isNotFatal()) executeTime = time;
+    }
     void clearImmediateExecuteTime(nQVTESK100::tStatus2&) noexcept override { }
     u32 needsSettleWait() const noexcept override { return settleWait; }
 
     i32 writeCode = 0;
     u32 settleWait = 0;
+    u32 executeTime = 0;
 
 private:
     tCallLog& log_;

@@ -1,0 +1,157 @@
+// Configuration (control 1004), the load of the switch state with its primitives, and the teardown
+// and reload that control 1002 is made of.
+//
+// A load either ends with the switch state and all six primitives registered under the driver
+// GUID, or takes back everything it made: what it registered is removed, the rest deleted, and the
+// hardware released, so that the next configure or reload starts from nothing.
+#include "connectionState/tSwitchState.h"
+#include "hwPrimitives/moduleStatus/tModuleStatus.h"
+#include "registry/registries.h"
+#include "switchDriver/blockItems.h"
+#include "switchDriver/registration.h"
+#include "switchDriver/tDriver.h"
+
+#include <array>
+
+namespace nQVKOR100 {
+namespace {
+
+// Copies a part of the matrix into its snapshot; a copy that could not allocate leaves an empty
+// snapshot and -50352.
+template <class T> void takeSnapshot(T& snapshot, const T& source, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    snapshot = source;
+    if (!snapshot.failed()) return;
+    snapshot.clear();
+    snapshot.clearFailed();
+    setOutOfMemory(status);
+}
+
+}  // namespace
+
+void tDriver::configure(iControlParameterBlock* in, iControlParameterBlock* out, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    // A second configuration would replace the registered objects under the feet of their users.
+    if (configured != 0) {
+        setError(status, kStatusInvalidArgument);
+        return;
+    }
+    if (!requireBlock(in, status)) return;
+    commandFailed = 0;
+
+    std::array<u32, 9> values{};
+    for (u32& value : values) value = readU32(*in, status);
+    nQVVEK100::tNString className;
+    if (status.isNotFatal()) {
+        productID = values[0];
+        simulated = values[1];
+        immediateExecuteTimeEnabled = values[2];
+        digitalPortCount = values[3];
+        frontTrigger = values[4];
+        moduleSetting6 = values[5];
+        moduleSetting7 = values[6];
+        moduleSetting8 = values[7];
+        moduleSetting9 = values[8];
+        readClassName(*in, className, status);
+    }
+    if (status.isFatal()) return;
+    if (simulated == 0 && deviceID == kNoDevice) {
+        setError(status, kStatusNoDevice);
+        return;
+    }
+    createCommand(className.c_str(), status);
+    loadSwitchState(*in, status);
+    afterConfigure(out, status);
+}
+
+void tDriver::loadSwitchState(iControlParameterBlock& in, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    if (command == nullptr) {
+        setError(status, kStatusNoCommand);
+        return;
+    }
+    tPrimitiveSet set;
+    initializeHardware(simulated, status);
+    nQVVEK100::tNString relayStateClassName;
+    primitiveCreationValue = readU32(in, status);
+    readClassName(in, relayStateClassName, status);
+    if (status.isNotFatal()) {
+        set.switchState = new tSwitchState(relayStateClassName.c_str(), status);
+        if (set.switchState == nullptr) setOutOfMemory(status);
+    }
+    // A relay-state class that is not registered leaves the switch state without its relay state:
+    // nothing below may run on it.
+    if (status.isFatal() || set.switchState == nullptr) {
+        discardLoad(set, 0, false, status);
+        return;
+    }
+
+    tSwitchState& state = *set.switchState;
+    state.deserialize(in, status);
+    bool primitivesMade = status.isNotFatal();
+    if (primitivesMade)
+        createPrimitives(simulated, set, primitiveCreationValue, state.getTimingInfoRef(status), status);
+    if (status.isNotFatal()) {
+        if (set.immediateMode != nullptr && set.moduleStatus != nullptr)
+            state.initializeMembers(command, set.immediateMode, set.moduleStatus, driverGUID, status);
+        else
+            setError(status, kStatusInvalidArgument);
+    }
+    const tConnectionStateMatrix& matrix = state.getConnectionStateMatrixRef(status);
+    takeSnapshot(pairBytesSnapshot, matrix.getPairBytes(), status);
+    takeSnapshot(pathsSnapshot, matrix.getPaths(), status);
+    takeSnapshot(pathTextsSnapshot, matrix.getPathTexts(), status);
+    state.getRelayStateRef(status).copyBankStatesTo(relayBankStates, status);
+    u32 registered = registerPrimitives(set, status);
+    if (status.isNotFatal() && isImmediateExecuteTimeEnabled(status) != 0) setImmediateExecuteTime(status);
+
+    if (status.isFatal()) {
+        discardLoad(set, registered, primitivesMade, status);
+        return;
+    }
+    configured = 1;
+}
+
+void tDriver::discardLoad(tPrimitiveSet& set, u32 registered, bool primitivesMade, tStatus2& status) noexcept
+{
+    runAlways(status, [&](tStatus2&) { removeRegistered(driverGUID, registered, set); });
+    if (primitivesMade) runAlways(status, [&](tStatus2& own) { destroyPrimitives(own); });
+    deleteUnregistered(set);
+    runAlways(status, [&](tStatus2& own) { releaseHardware(own); });
+}
+
+void tDriver::teardown(tName& topologyName, tStatus2& status) noexcept
+{
+    lazyMUXPaths.clear();
+    configured = 0;
+    // A quiet look: a driver whose load failed has no switch state, and that is no error here.
+    tSwitchState* state = switchStateRegistry().peek(driverGUID);
+    if (state != nullptr && status.isNotFatal() && state->isDirty(status) == 0) {
+        topologyName = state->getTopologyNameRef(status);
+        if (topologyName.failed()) setOutOfMemory(status);
+    }
+    runAlways(status, [&](tStatus2& own) { destroyPrimitives(own); });
+    runAlways(status, [&](tStatus2& own) { unregisterPrimitives(own); });
+    runAlways(status, [&](tStatus2& own) { releaseHardware(own); });
+}
+
+void tDriver::reloadSwitchState(
+    iControlParameterBlock* in, iControlParameterBlock* out, tNameView oldTopologyName, tStatus2& status) noexcept
+{
+    if (!requireBlock(in, status) || !requireBlock(out, status)) return;
+    runAlways(status, [&](tStatus2& own) { loadSwitchState(*in, own); });
+    {
+        tBorrowed<tSwitchState> state(switchStateRegistry(), driverGUID, status);
+        if (state) {
+            u32 changed = sameName(oldTopologyName, state->getTopologyNameRef(status).str()) ? 0 : 1;
+            writeU32(*out, changed, status);
+            state->resetSwitch(status);
+        }
+    }
+    if (status.isNotFatal()) commandFailed = 0;
+}
+
+}  // namespace nQVKOR100
