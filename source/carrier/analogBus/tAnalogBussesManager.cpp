@@ -174,6 +174,22 @@ u32 tAnalogBussesManager::getPoolID(u16 carrierId, tStatus2& status) noexcept
     return pool == nullptr ? kQueryFailed : pool->getPoolID(status);
 }
 
+void tAnalogBussesManager::getPoolCarriers(u16 carrierId, tGUIDVector& guids, tStatus2& status) noexcept
+{
+    tLocked locked(*this, tSyncAccess::kShared, status);
+    if (!locked) return;
+    guids.elements().clear();
+    tAnalogBusPool* pool = map_.findPool(carrierId, status);
+    nQVVEK100::tVector<u16> ids;
+    if (pool != nullptr) map_.listCarriers(*pool, ids, status);
+    for (u64 i = 0; i < ids.size() && status.isNotFatal(); ++i) {
+        iTesselCarrierServices* carrier = map_.findCarrier(ids[i], status);
+        if (carrier == nullptr) break;
+        const tGUID* guid = carrier->getCarrierInfo()->getGUID();
+        if (!guids.elements().pushBack(guid != nullptr ? *guid : tGUID())) setOutOfMemory(status);
+    }
+}
+
 void tAnalogBussesManager::revalidate(u16 carrierId, const tOwner& owner, tStatus2& status) noexcept
 {
     tLocked locked(*this, tSyncAccess::kShared, status);

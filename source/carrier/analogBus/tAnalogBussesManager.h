@@ -11,6 +11,7 @@
 #pragma once
 
 #include "carrier/analogBus/tCarrierToAnalogBusPoolMap.h"
+#include "carrier/utility/tGUID.h"
 #include "lib/utils/tStaticObject.h"
 
 namespace nQVTESSEL100 {
@@ -46,6 +47,9 @@ public:
     virtual void releaseOwner(u16 carrierId, const tOwner& owner, tStatus2& status) noexcept;
     virtual u32 isPoolUsable(u16 carrierId, tStatus2& status) noexcept;
     virtual u32 getPoolID(u16 carrierId, tStatus2& status) noexcept;
+    // The GUIDs of the carriers that share the carrier's pool, in the table's order; a carrier whose
+    // record holds no GUID gives the null GUID.
+    virtual void getPoolCarriers(u16 carrierId, tGUIDVector& guids, tStatus2& status) noexcept;
     // Inside a session of the owner: -201353 for a pool that is not usable, else each carrier of the
     // pool checks its expansion-bus links, up to the first that fails.
     virtual void revalidate(u16 carrierId, const tOwner& owner, tStatus2& status) noexcept;

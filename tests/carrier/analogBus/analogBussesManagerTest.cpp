@@ -219,6 +219,34 @@ TEST(AnalogBussesManager, RevalidatingChecksTheLinksOfEveryCarrierInsideTheSessi
     EXPECT_EQ(m.asDevice(y, kB, [](u16, tStatus2&) {}), 0);
 }
 
+TEST(AnalogBussesManager, ListsTheGUIDsOfTheCarriersThatShareAPool)
+{
+    nQVTest::tLeakCheck leaks;
+    tManager m;
+    tCarrier x(1, 0, 1), y(194, 1, 1, 1, kNone), z(3, 1, 0, 194, kNone), alone(4, 0, 0);
+    for (tCarrier* c : {&x, &y, &z}) {
+        tStatus2 status;
+        c->info.setGUID(tGUID(owner(static_cast<u8>(c->info.carrierID))), status);
+        ASSERT_EQ(status.getCode(), 0);
+        ASSERT_EQ(m.add(*c), 0);
+    }
+    ASSERT_EQ(m.add(alone), 0);
+    tGUIDVector guids;
+    tStatus2 status;
+    guids.elements().pushBack(tGUID(owner(9)));  // emptied first
+    m.manager.getPoolCarriers(3, guids, status);
+    EXPECT_EQ(status.getCode(), 0);
+    std::vector<tOwner> listed;
+    for (const tGUID& guid : guids.elements()) listed.push_back(guid.get());
+    EXPECT_EQ(listed, (std::vector<tOwner>{owner(194), owner(1), owner(3)}));
+
+    m.manager.getPoolCarriers(4, guids, status);
+    ASSERT_EQ(guids.elements().size(), 1u);
+    EXPECT_TRUE(guids.elements()[0].isNull());  // a carrier without GUID
+    EXPECT_EQ(codeOf([&](tStatus2& s) { m.manager.getPoolCarriers(5, guids, s); }), kStatusCarrierRefused);
+    EXPECT_TRUE(guids.elements().empty());
+}
+
 TEST(AnalogBussesManager, DevicesOfLinkedCarriersTakeTheSessionInTurn)
 {
     nQVTest::tLeakCheck leaks;
