@@ -1,6 +1,7 @@
 #include "platform/vek/sync.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -43,6 +44,51 @@ private:
     std::atomic<bool> held_{false};
 };
 
+// Readers enter whenever no writer holds the lock, whether writers wait or not. A writer enters
+// when there is neither a writer nor a reader. The lock is not recursive.
+class tReaderWriterSync final : public iSync {
+public:
+    void acquire(nQVTESK100::tStatus2& status) noexcept override { acquire(tSyncAccess::kExclusive, status); }
+    void acquire(tSyncAccess access, nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (status.isFatal()) return;
+        std::unique_lock<std::mutex> hold(mutex_);
+        if (access == tSyncAccess::kShared) {
+            changed_.wait(hold, [&] { return !writing_; });
+            ++readers_;
+        } else {
+            changed_.wait(hold, [&] { return !writing_ && readers_ == 0; });
+            writing_ = true;
+        }
+    }
+    u32 tryAcquire(nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (status.isFatal()) return 0;
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (writing_ || readers_ != 0) return 0;
+        writing_ = true;
+        return 1;
+    }
+    // Readers and a writer never hold it together, so what is held says what is given back.
+    void release() noexcept override
+    {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            if (writing_)
+                writing_ = false;
+            else if (readers_ != 0)
+                --readers_;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    u64 readers_ = 0;
+    bool writing_ = false;
+};
+
 }  // namespace
 
 iSync* syncOpen(tSyncKind kind, nQVTESK100::tStatus2& status) noexcept
@@ -51,6 +97,8 @@ iSync* syncOpen(tSyncKind kind, nQVTESK100::tStatus2& status) noexcept
     iSync* sync = nullptr;
     if (kind == tSyncKind::kTryLock)
         sync = new tTryLockSync;
+    else if (kind == tSyncKind::kReaderWriter)
+        sync = new tReaderWriterSync;
     else
         sync = new tMutexSync;
     if (sync == nullptr) status.setBareCode(kStatusOutOfMemory);

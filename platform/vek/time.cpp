@@ -11,6 +11,7 @@ namespace {
 std::atomic<bool> gVirtual{false};
 std::atomic<u64> gVirtualNs{0};
 std::atomic<bool> gSleepingAllowed{true};
+std::atomic<u64> gYields{0};
 
 u64 realNs()
 {
@@ -69,6 +70,7 @@ void tThreadUtility::spin(u64 amount, tTimeUnit unit) noexcept
 
 void tThreadUtility::yield() noexcept
 {
+    ++gYields;
     if (gVirtual) gVirtualNs += nTest::kVirtualStepNs;
     std::this_thread::yield();
 }
@@ -92,6 +94,7 @@ void useVirtualClock(bool on, u64 startNs) noexcept
 bool isVirtualClock() noexcept { return gVirtual; }
 void advanceVirtualClock(u64 ns) noexcept { gVirtualNs += ns; }
 void allowSleeping(bool allowed) noexcept { gSleepingAllowed = allowed; }
+u64 yieldCount() noexcept { return gYields; }
 
 }  // namespace nTest
 }  // namespace nQVVEK100

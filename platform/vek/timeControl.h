@@ -11,6 +11,9 @@ bool isVirtualClock() noexcept;
 void advanceVirtualClock(u64 ns) noexcept;
 // Whether the sleeping time waster may wait (as in a context that may sleep); true at first.
 void allowSleeping(bool allowed) noexcept;
+// The number of tThreadUtility::yield calls so far, on either clock: how a test sees that a thread
+// is waiting.
+u64 yieldCount() noexcept;
 // How far a clock read or a yield moves the virtual clock.
 constexpr u64 kVirtualStepNs = 1000;
 

@@ -4,6 +4,7 @@
 #include "package/staticObjects.h"
 
 #include "caps/tTesselCapabilitiesManagerGenerated.h"
+#include "carrier/analogBus/tAnalogBussesManager.h"
 #include "carrier/caps/tCapabilitiesManager.h"
 #include "carrier/utility/carrierIdLock.h"
 #include "carrier/utility/tCarrierInfo.h"
@@ -54,7 +55,7 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     // Tessel device driver.
     row<nQVTESSEL100::tCarrierIdLockStep>,
     // 6: the global analog-bus manager.
-    nullptr,
+    row<tStaticStep<nQVTESSEL100::gAnalogBussesManager>>,
     // 7: the routing topographies with their data locks.
     nullptr,
     // 8: the relay directory, with the default relay information.

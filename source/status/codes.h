@@ -70,6 +70,7 @@ inline constexpr i32 kStatusPreviousCommandFailed = -200674;
 inline constexpr i32 kStatusModuleRegisterCheck = -200818;
 inline constexpr i32 kStatusRoutingWithSharing = -201298;  // reserved for routing together with sharing
 inline constexpr i32 kStatusLineExclusive = -201352;  // an analog-bus line is held exclusively elsewhere
+inline constexpr i32 kStatusPoolNotUsable = -201353;  // an analog-bus pool with a link to no carrier, or that lost one
 inline constexpr i32 kStatusCardCheckOwner = -201355;  // the Tessel device driver's card check
 inline constexpr i32 kStatusCardCheckValues = -201416;
 inline constexpr i32 kStatusCardHeldByOther = -201422;
@@ -88,12 +89,21 @@ inline constexpr i32 kStatusEmptyScanList = -223136;
 inline constexpr i32 kStatusUnknownBreakMode = -223138;  // an open without a settle, under a break mode not told apart
 inline constexpr i32 kStatusCA3StatusBits = -223145;  // exactly one of the CA3 status bits 14 and 15 set
 inline constexpr i32 kStatusActionsBeyondTable = -223146;  // more relay actions than the table has rows for
+inline constexpr i32 kStatusNoDeviceBus = -223156;  // a Tessel device's object used before it has its bus
 
 // The carrier.
 inline constexpr i32 kStatusCarrierRefused = -225400;  // too early, wrong state, missing entry, bad index
 inline constexpr i32 kStatusNoSuchDevice = -225402;  // no device of that id on the carrier
+inline constexpr i32 kStatusPowerNotReserved = -225409;  // releasing more power than is reserved
+inline constexpr i32 kStatusSessionNotHeld = -225415;  // an analog-bus pool's session is not the caller's
+inline constexpr i32 kStatusSessionHeldAlready = -225416;  // the caller holds the session already
 inline constexpr i32 kStatusSlotInUse = -225422;  // a slot already belongs to a device
+inline constexpr i32 kStatusLineOutOfRange = -225423;  // an analog-bus line index of 20 or more
+inline constexpr i32 kStatusLineFree = -225424;  // giving back a line that nobody claims
+inline constexpr i32 kStatusClaimNotHeld = -225425;  // giving back a claim that the owner does not have
 inline constexpr i32 kStatusUnknownPowerClass = -225433;  // a power class the carrier's tables lack
+inline constexpr i32 kStatusPowerStillReserved = -225435;  // a budget taken down while power is reserved
+inline constexpr i32 kStatusPowerOverLimit = -225436;  // a reservation beyond the budget's limit
 
 // Register maps, timers, flash access and the register library.
 inline constexpr i32 kStatusNoBus = kStatusNoDevice;  // a register map was given no bus
