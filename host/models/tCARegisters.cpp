@@ -183,7 +183,11 @@ u32 tCARegisters::counter(u32 relay) const
 u32 tCARegisters::statusWord()
 {
     runDue();
-    if (architecture_ == tCAArchitecture::kCA1) return busy() ? u32{kBusyBit} : 0u;
+    if (architecture_ == tCAArchitecture::kCA1) {
+        // Bit 2: the module is loading its EEPROM.
+        u32 loading = faults.staysBusy || nowUs() < accessUntil_ ? u32{kAccessPendingBit} : 0u;
+        return (busy() ? u32{kBusyBit} : 0u) | loading;
+    }
     u32 value = kIdle;
     if (architecture_ == tCAArchitecture::kCA3) value |= kCA3AliveBit;
     if (faults.otherModule) value &= ~(kAliveBit | kCA3AliveBit);
