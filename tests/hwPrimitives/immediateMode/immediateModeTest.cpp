@@ -29,13 +29,13 @@ constexpr auto kReadOnly = iHWStorage::kReadOnly;
 constexpr u32 kRelays = 24;
 constexpr u32 kCloseSettling = 5000;  // above the command times, so that settle delays do not wrap
 
-tTopology deviceWith(bool latching, u32 relays = kRelays)
+tTopology deviceWith(bool latching, u32 relays = kRelays, u32 closeSettling = kCloseSettling)
 {
     tTopology device;
     declareRelays(device, relays);
     device.nonLatchingSwitch(latching ? 0 : 1);
     device.timing().openSettling = 4000;
-    device.timing().closeSettling = kCloseSettling;
+    device.timing().closeSettling = closeSettling;
     return device;
 }
 
@@ -80,7 +80,8 @@ std::vector<u64> gapsBetweenWrites(const nQVHost::tLoggedRegisters& registers, u
 // A CA2 or CA3 module on the PXI bus with the registers its module status and primitive use.
 class PXICAModule : public ::testing::Test {
 protected:
-    void bringUp(tCAArchitecture architecture, bool latching, const char* commandClass)
+    void bringUp(
+        tCAArchitecture architecture, bool latching, const char* commandClass, u32 closeSettling = kCloseSettling)
     {
         registers = std::make_unique<tCARegisters>(architecture, latching);
         bench = std::make_unique<tPXIBench>(*registers, 32);
@@ -90,7 +91,7 @@ protected:
         refresh = makeStorage(factory, tCARegisters::kRefresh, kReadOnly);
         commandRegister = makeStorage(factory, tCARegisters::kCommand, kWriteOnly);
         queue = makeStorage(factory, tCARegisters::kQueueCount, kReadOnly);
-        tTopology device = deviceWith(latching);
+        tTopology device = deviceWith(latching, kRelays, closeSettling);
         state = load(device);
         command = createCommand(commandClass);
         timing.reset(new tPassiveTimingPrimitive(state->getTimingInfoRef(status)));
@@ -168,6 +169,43 @@ TEST_F(PXICAModule, CA2TimedModeWaitsTheSettlingTimeInsteadOfWritingDelays)
     EXPECT_GE(gaps[0], kCloseSettling);  // the settle's delay word became a wait of the settling time
     EXPECT_EQ(registers->overlaps, 0u);
     expectRelaysAsRecorded(*state, kRelays, [&](u32 n) { return registers->isClosed(n); });
+}
+
+TEST_F(PXICAModule, CA2TimedModeWaitsTheLargerSettlingTimeWhenTheCloseOneIsNotSet)
+{
+    bringUp(tCAArchitecture::kCA2, false, "nQVKOR100::nCA2CommandSeeds::tXX42Command", tTimingInfo::kNotSet);
+    tStatus2 status;
+    primitive->setImmediateExecuteTime(1000000, 4000, status);
+    u64 start = tVirtualClock::nowUs();
+    runSteps(*command, *state, *primitive, {closeRelay(0), delay(5000), closeRelay(9)}, status);
+    EXPECT_EQ(status.getCode(), 0);
+    std::vector<u64> gaps = gapsBetweenWrites(*registers, tCARegisters::kCommand);
+    ASSERT_EQ(gaps.size(), 2u);  // the relay word, the template, the relay word; the delay is waited
+    EXPECT_GE(gaps[1], 4000u);  // the open settling time, the larger one set
+    EXPECT_LT(tVirtualClock::nowUs() - start, 6000u);
+}
+
+TEST_F(PXICAModule, HoldWordsAreNeverWrittenAndAWaitForSettlingListLeavesTheSettleToTheNext)
+{
+    bringUp(tCAArchitecture::kCA2, false, "nQVKOR100::nCA2CommandSeeds::tXX42Command");
+    auto listOf = [](std::initializer_list<u32> words) {
+        tCommandList list;
+        for (u32 word : words) list.pushBack(word);
+        return list;
+    };
+    tStatus2 status;
+    primitive->setCommands(listOf({0x3C000FA0}), status);
+    EXPECT_TRUE(registers->writesTo(tCARegisters::kCommand).empty());
+
+    primitive->setWFSCommand(listOf({0x0000FFFD, 0x2F001388}), status);
+    u64 written = tVirtualClock::nowUs();
+    EXPECT_LT(written - registers->log().back().atNs / 1000, 100u);  // no wait for the 5000 of the delay
+    primitive->setWFSCommand(listOf({0x0001FFFD}), status);  // the settle is pending: nothing written
+    EXPECT_EQ(registers->writesTo(tCARegisters::kCommand), (tWords{0x0000FFFD, 0x2F001388}));
+    primitive->setCommands(listOf({0x0001FFFD}), status);  // waits for the settle first
+    EXPECT_GE(gapsBetweenWrites(*registers, tCARegisters::kCommand).back(), 5000u);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(registers->overlaps, 0u);
 }
 
 TEST_F(PXICAModule, CA3WritesALongListInPiecesThatFitItsQueue)
