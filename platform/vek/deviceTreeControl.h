@@ -5,8 +5,25 @@
 
 namespace nQVVEK100::nTest {
 
-// Adds a device under the id, or returns the one already there.
-iDevice* addDevice(u32 deviceID);
-void removeDevice(u32 deviceID);
+enum class tDeviceBus : u32 {
+    kNone,  // the node gives out no bus
+    kMemory,  // plain memory
+    kModel,  // forwards to a hardware model
+};
+
+// Adds a node at the root without a bus, or gives the one already there.
+iDevice* addDevice(u32 id) noexcept;
+// Adds a node below `parent` (kNoDeviceID: at the root), in place of any node of that id. The model
+// must outlive the node.
+iDevice* addDevice(u32 id, u32 parent, tDeviceBus bus, iHardwareModel* model = nullptr) noexcept;
+// Takes the node out of the tree; it is destroyed once its bus is no longer held.
+void removeDevice(u32 id) noexcept;
+// Takes every node out of the tree.
+void clearDeviceTree() noexcept;
+// While absent, findDeviceTree answers null.
+void setDeviceTreeAbsent(bool absent) noexcept;
+// Nodes that still exist, in the tree or held; acquisitions of buses not yet given back.
+u64 liveDevices() noexcept;
+u64 heldBuses() noexcept;
 
 }  // namespace nQVVEK100::nTest

@@ -12,8 +12,12 @@ inline constexpr const char* kComponent = "qvkork";
 // Codes shared with the maker's libraries.
 inline constexpr i32 kStatusVersionOrder = -50000;  // caller's highest version below its lowest
 inline constexpr i32 kStatusNoDevice = -50002;  // a driver that is not simulated has no device
+inline constexpr i32 kStatusDeviceUnknown = -50004;  // no such device, or no communicator to reach it
 inline constexpr i32 kStatusBadIdentifierText = -50005;  // a child device's identifier text is empty or too long
+inline constexpr i32 kStatusNoDeviceTree = -50101;  // the platform has no device tree
 inline constexpr i32 kStatusBufferTooSmall = -50150;  // a folded name does not fit its buffer
+inline constexpr i32 kStatusSerialAccessNotMade =
+    kStatusBufferTooSmall;  // no bus handler, serial line or device for it
 inline constexpr i32 kStatusCountTooLarge = -50175;  // a 64-bit count or size does not fit in 32 bits
 inline constexpr i32 kStatusVersionTooNew = -50252;  // caller's lowest version above our current one
 inline constexpr i32 kStatusVersionTooOld = -50253;  // caller's highest version below our oldest compatible
@@ -51,6 +55,7 @@ inline constexpr i32 kStatusScanEndsEarly = -200196;  // a scan list ends where 
 inline constexpr i32 kStatusPropertyUnsupported = -200197;
 inline constexpr i32 kStatusResetBeforeScan = -200199;  // K54 and M42 scanning with relays closed
 inline constexpr i32 kStatusFIFOWordLimit = -200201;  // more command words than the FIFO holds
+inline constexpr i32 kStatusTimeout = -200221;  // the module did not reach the awaited state in time
 inline constexpr i32 kStatusTriggerLineRouted = -200203;  // a trigger line is already routed otherwise
 inline constexpr i32 kStatusVOLXA2Routing = -200206;
 inline constexpr i32 kStatusSettleTimeout = -200221;  // the relays did not settle in time
@@ -83,12 +88,18 @@ inline constexpr i32 kStatusNoHandler = -223103;
 inline constexpr i32 kStatusNoEntry = -223106;  // no registry entry for the GUID
 inline constexpr i32 kStatusNotHeld = -223112;  // releasing what the entry does not hold
 inline constexpr i32 kStatusNotMUXCommon = -223113;
+inline constexpr i32 kStatusFieldOverflow = -223114;  // a value wider than its register field
+inline constexpr i32 kStatusNoDigitalResource = -223119;  // the pool holds no digital resource of the device
 inline constexpr i32 kStatusRegistryWithoutLock = -223118;
 inline constexpr i32 kStatusScanOutOfPattern = -223135;  // a scan action that the scan pattern does not allow
 inline constexpr i32 kStatusEmptyScanList = -223136;
 inline constexpr i32 kStatusUnknownBreakMode = -223138;  // an open without a settle, under a break mode not told apart
+inline constexpr i32 kStatusDelayTooLong = -223143;  // a scan delay beyond what the timing register holds
 inline constexpr i32 kStatusCA3StatusBits = -223145;  // exactly one of the CA3 status bits 14 and 15 set
 inline constexpr i32 kStatusActionsBeyondTable = -223146;  // more relay actions than the table has rows for
+inline constexpr i32 kStatusFlashInitialize = -223149;  // a flash chip without a device, or initialised twice
+inline constexpr i32 kStatusFlashRange = -223152;  // flash addresses beyond the chip or below its programmable part
+inline constexpr i32 kStatusFlashNullBuffer = -223154;
 inline constexpr i32 kStatusNoDeviceBus = -223156;  // a Tessel device's object used before it has its bus
 
 // The carrier.

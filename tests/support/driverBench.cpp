@@ -145,10 +145,10 @@ void tBenchDriver::createPrimitives(u32, nQVKOR100::tPrimitiveSet& set, u32 crea
     if (status.isFatal()) return;
     bench().log.push_back("create primitives " + std::to_string(creationValue));
     bench().timing = timing;
-    set.moduleStatus = new tBenchModuleStatus;
+    set.timing = new tBenchTiming;
+    set.moduleStatus = set.timing == nullptr ? nullptr : new tBenchModuleStatus(*set.timing);
     set.immediateMode = new tRecordingImmediate(bench().log);
     set.fifo = new tBenchFIFO;
-    set.timing = new tBenchTiming;
     set.relayCount = new tBenchRelayCount;
     set.readHWRelayState = new tBenchReadBack;
     if (set.moduleStatus == nullptr || set.immediateMode == nullptr || set.fifo == nullptr || set.timing == nullptr ||

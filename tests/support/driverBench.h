@@ -82,6 +82,7 @@ public:
 
 class tBenchModuleStatus final : public nQVKOR100::tModuleStatus {
 public:
+    explicit tBenchModuleStatus(nQVKOR100::iTimingPrimitive& timing) noexcept : tModuleStatus(timing) { }
     void waitUntilSettled(u64 limit, nQVTESK100::tStatus2& status) noexcept override;
     void waitUntilSettled(nQVTESK100::tStatus2& status) noexcept override;
     void waitUntilNotBusy(u64, nQVTESK100::tStatus2& status) noexcept override { bench().hook("not busy", status); }
