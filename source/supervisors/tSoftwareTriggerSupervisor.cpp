@@ -34,6 +34,7 @@ void tSoftwareTriggerSupervisor::initialize(
     const nQVFENRA100::iPrimitiveSettings* settings, nQVFENRA100::iRuntimeFacade* facade, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
+    dropSettings(status);
     takeSettings(settings, status);
     facade_ = facade;
     group_ = 0;

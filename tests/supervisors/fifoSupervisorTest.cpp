@@ -47,9 +47,9 @@ protected:
         tStatus2 status;
     };
 
-    // The device first: the registries keep the tables it makes them grow.
-    tScanDevice device;
+    tRegistriesReady ready;
     tLeakCheck leaks;
+    tScanDevice device;
     tStatus2 status;
 };
 
@@ -362,15 +362,14 @@ TEST_F(FIFOSupervisor, StaysArmedWhenItsIsDoneEventCouldNotBePosted)
 
 TEST_F(FIFOSupervisor, GivesBackWhatItHoldsWhenItsEntryIsRemoved)
 {
-    tScanDevice reloaded(4);
-    tScan scan(scanSettings(reloaded));
+    tScan scan(scanSettings(device));
     scan.control(tFIFOSupervisor::kStart);
     letThreadsRun();
-    reloaded.fifo->clearCalls();
-    switchStateRegistry().remove(reloaded.guid);  // as a reload of the driver would
+    device.fifo->clearCalls();
+    switchStateRegistry().remove(device.guid);  // as a reload of the driver would
     EXPECT_EQ(scan.task.facade().removalNotices(), 1u);
-    EXPECT_EQ(reloaded.fifo->calls(), (tCalls{"stop", "idle 5000", "end"}));
-    EXPECT_FALSE(reloaded.anythingTaken());
+    EXPECT_EQ(device.fifo->calls(), (tCalls{"stop", "idle 5000", "end"}));
+    EXPECT_FALSE(device.anythingTaken());
     EXPECT_EQ(nTest::liveThreads(), 0u);
     EXPECT_FALSE(scan.stream().isOpen());
     tStatus2 after;

@@ -239,6 +239,17 @@ private:
     }
 };
 
+// The registries keep the tables that their first entries make them grow. A fixture whose leak check
+// must not count them declares this before the check.
+struct tRegistriesReady {
+    tRegistriesReady()
+    {
+        static bool grown = false;
+        if (!grown) tScanDevice warmUp(0xFF);
+        grown = true;
+    }
+};
+
 // The scan of the tests: com to ch0, wait for a trigger, com to ch1, wait for a trigger.
 inline nQVKOR100::tTerminalActions twoStepScan()
 {
