@@ -36,6 +36,8 @@ public:
     }
 
     bool isClosed(u32 relay) const;
+    // Every relay that a word or the hardware side has touched, with its contact.
+    const std::map<u32, bool>& contacts() const { return contacts_; }
     // Latching coils energised since the last release-all or power-down.
     u32 energisedCoils() const { return static_cast<u32>(energised_.size()); }
 

@@ -10,6 +10,7 @@ namespace nQVVEK100 {
 namespace {
 
 constexpr i32 kStatusOutOfMemory = -50352;
+constexpr i32 kStatusNoWindow = -50004;
 constexpr u32 kNothingThere = 0xFFFFFFFF;
 
 std::atomic<u64> gLiveBuses{0};
@@ -47,6 +48,12 @@ public:
         u32 address = 0;
         return resolve(window, offset, address) ? fetch8(address) : static_cast<u8>(kNothingThere);
     }
+    u16 read16(u32 window, u32 offset) noexcept override
+    {
+        std::lock_guard guard(lock_);
+        u32 address = 0;
+        return resolve(window, offset, address) ? fetch16(address) : static_cast<u16>(kNothingThere);
+    }
     u32 read32(u32 window, u32 offset) noexcept override
     {
         std::lock_guard guard(lock_);
@@ -59,11 +66,28 @@ public:
         u32 address = 0;
         if (resolve(window, offset, address)) store8(address, value);
     }
+    void write16(u32 window, u32 offset, u16 value) noexcept override
+    {
+        std::lock_guard guard(lock_);
+        u32 address = 0;
+        if (resolve(window, offset, address)) store16(address, value);
+    }
     void write32(u32 window, u32 offset, u32 value) noexcept override
     {
         std::lock_guard guard(lock_);
         u32 address = 0;
         if (resolve(window, offset, address)) store32(address, value);
+    }
+    i32 getWindowStatus(u32 window) noexcept override
+    {
+        std::lock_guard guard(lock_);
+        return windows_.count(window) == 0 ? kStatusNoWindow : accessStatus();
+    }
+    u32 queryValue(u32 space, u32 region, u32 item, nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (status.isFatal()) return 0;
+        std::lock_guard guard(lock_);
+        return query(space, region, item);
     }
     i32 runAtomically(iAtomicOperation& operation) noexcept override
     {
@@ -76,10 +100,14 @@ public:
 
 protected:
     virtual u8 fetch8(u32 address) noexcept = 0;
+    virtual u16 fetch16(u32 address) noexcept = 0;
     virtual u32 fetch32(u32 address) noexcept = 0;
     virtual void store8(u32 address, u8 value) noexcept = 0;
+    virtual void store16(u32 address, u16 value) noexcept = 0;
     virtual void store32(u32 address, u32 value) noexcept = 0;
     virtual void atomicRun(bool) noexcept { }
+    virtual i32 accessStatus() noexcept { return 0; }
+    virtual u32 query(u32, u32, u32) noexcept { return 0; }
 
 private:
     bool resolve(u32 window, u32 offset, u32& address) const noexcept
@@ -105,10 +133,14 @@ public:
 
 private:
     u8 fetch8(u32 address) noexcept override { return model_.read8(address); }
+    u16 fetch16(u32 address) noexcept override { return model_.read16(address); }
     u32 fetch32(u32 address) noexcept override { return model_.read32(address); }
     void store8(u32 address, u8 value) noexcept override { model_.write8(address, value); }
+    void store16(u32 address, u16 value) noexcept override { model_.write16(address, value); }
     void store32(u32 address, u32 value) noexcept override { model_.write32(address, value); }
     void atomicRun(bool entering) noexcept override { model_.atomicRun(entering); }
+    i32 accessStatus() noexcept override { return model_.accessStatus(); }
+    u32 query(u32 space, u32 region, u32 item) noexcept override { return model_.queryValue(space, region, item); }
 
     iHardwareModel& model_;
 };
@@ -124,16 +156,21 @@ private:
         auto found = bytes_.find(address);
         return found == bytes_.end() ? 0 : found->second;
     }
-    u32 fetch32(u32 address) noexcept override
+    u16 fetch16(u32 address) noexcept override { return static_cast<u16>(fetch(address, 2)); }
+    u32 fetch32(u32 address) noexcept override { return fetch(address, 4); }
+    void store8(u32 address, u8 value) noexcept override { bytes_[address] = value; }
+    void store16(u32 address, u16 value) noexcept override { store(address, value, 2); }
+    void store32(u32 address, u32 value) noexcept override { store(address, value, 4); }
+
+    u32 fetch(u32 address, u32 bytes) noexcept
     {
         u32 value = 0;
-        for (u32 i = 0; i < 4; ++i) value |= u32{fetch8(address + i)} << (8 * i);
+        for (u32 i = 0; i < bytes; ++i) value |= u32{fetch8(address + i)} << (8 * i);
         return value;
     }
-    void store8(u32 address, u8 value) noexcept override { bytes_[address] = value; }
-    void store32(u32 address, u32 value) noexcept override
+    void store(u32 address, u32 value, u32 bytes) noexcept
     {
-        for (u32 i = 0; i < 4; ++i) store8(address + i, static_cast<u8>(value >> (8 * i)));
+        for (u32 i = 0; i < bytes; ++i) store8(address + i, static_cast<u8>(value >> (8 * i)));
     }
 
     std::unordered_map<u32, u8> bytes_;

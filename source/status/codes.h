@@ -14,7 +14,10 @@ inline constexpr i32 kStatusVersionOrder = -50000;  // caller's highest version 
 inline constexpr i32 kStatusNoDevice = -50002;  // a driver that is not simulated has no device
 inline constexpr i32 kStatusDeviceUnknown = -50004;  // no such device, or no communicator to reach it
 inline constexpr i32 kStatusBadIdentifierText = -50005;  // a child device's identifier text is empty or too long
+inline constexpr i32 kStatusNoDeviceTree = -50101;  // the platform has no device tree
 inline constexpr i32 kStatusBufferTooSmall = -50150;  // a folded name does not fit its buffer
+inline constexpr i32 kStatusSerialAccessNotMade =
+    kStatusBufferTooSmall;  // no bus handler, serial line or device for it
 inline constexpr i32 kStatusMissing = -50104;  // a device attribute or a supervisor's settings is missing
 inline constexpr i32 kStatusCountTooLarge = -50175;  // a 64-bit count or size does not fit in 32 bits
 inline constexpr i32 kStatusVersionTooNew = -50252;  // caller's lowest version above our current one
@@ -87,14 +90,20 @@ inline constexpr i32 kStatusNoGenerateTriggerWord = -223105;  // a generate plac
 inline constexpr i32 kStatusNoEntry = -223106;  // no registry entry for the GUID
 inline constexpr i32 kStatusNotHeld = -223112;  // releasing what the entry does not hold
 inline constexpr i32 kStatusNotMUXCommon = -223113;
+inline constexpr i32 kStatusFieldOverflow = -223114;  // a value wider than its register field
+inline constexpr i32 kStatusNoDigitalResource = -223119;  // the pool holds no digital resource of the device
 inline constexpr i32 kStatusRegistryWithoutLock = -223118;
 inline constexpr i32 kStatusNoTriggerWaitQuery = -223122;  // the module cannot tell that it waits for a trigger
 inline constexpr i32 kStatusScanLockBusy = -223126;  // another scan holds the high-voltage analog bus
 inline constexpr i32 kStatusScanOutOfPattern = -223135;  // a scan action that the scan pattern does not allow
 inline constexpr i32 kStatusEmptyScanList = -223136;
 inline constexpr i32 kStatusUnknownBreakMode = -223138;  // an open without a settle, under a break mode not told apart
+inline constexpr i32 kStatusDelayTooLong = -223143;  // a scan delay beyond what the timing register holds
 inline constexpr i32 kStatusCA3StatusBits = -223145;  // exactly one of the CA3 status bits 14 and 15 set
 inline constexpr i32 kStatusActionsBeyondTable = -223146;  // more relay actions than the table has rows for
+inline constexpr i32 kStatusFlashInitialize = -223149;  // a flash chip without a device, or initialised twice
+inline constexpr i32 kStatusFlashRange = -223152;  // flash addresses beyond the chip or below its programmable part
+inline constexpr i32 kStatusFlashNullBuffer = -223154;
 
 // Register maps, timers, flash access and the register library.
 inline constexpr i32 kStatusNoBus = kStatusNoDevice;  // a register map was given no bus

@@ -1,0 +1,72 @@
+#include "host/models/tChassisModules.h"
+
+namespace nQVHost {
+namespace {
+
+// Where each bank of the A2 multiplexer lies: register, first bit, relays.
+struct tBankField {
+    u32 reg;
+    u32 shift;
+    u32 relays;
+};
+constexpr tBankField kA2Banks[8] = {
+    {tVOLXA2Registers::kBanks0To3, 0, 8},
+    {tVOLXA2Registers::kBanks0To3, 8, 8},
+    {tVOLXA2Registers::kBanks0To3, 16, 8},
+    {tVOLXA2Registers::kBanks0To3, 24, 8},
+    {tVOLXA2Registers::kBank4, 3, 2},
+    {tVOLXA2Registers::kBanks5And6, 2, 3},
+    {tVOLXA2Registers::kBanks5And6, 9, 3},
+    {tVOLXA2Registers::kBank7, 8, 3},
+};
+
+}  // namespace
+
+u64 tVOLXA2Registers::relayImage()
+{
+    u64 image = 0;
+    for (u32 bank = 0; bank < 8; ++bank) {
+        const tBankField& field = kA2Banks[bank];
+        u64 bits = plain(field.reg) >> field.shift & ((1u << field.relays) - 1);
+        image |= bits << (8 * bank);
+    }
+    return image;
+}
+
+bool tVOLXA2Registers::isClosed(u32 relay) { return relay < 64 && (relayImage() >> relay & 1) != 0; }
+
+u32 tVOLXA2Registers::load(u32 reg)
+{
+    if (reg != kStatus) return plain(reg);
+    return faults.staysBusy || nowUs() < settledAt_ ? 0 : 1;
+}
+
+void tVOLXA2Registers::store(u32 reg, u32 value)
+{
+    u64 before = relayImage();
+    registers_[reg] = value;
+    if (relayImage() == before) return;
+    ++moves;
+    settledAt_ = nowUs() + settleTime;
+}
+
+u32 tK53Registers::load(u32 reg)
+{
+    if (reg != kStatus) return plain(reg);
+    return faults.staysBusy || nowUs() < settledAt_ ? 0 : 1;
+}
+
+void tK53Registers::store(u32 reg, u32 value)
+{
+    registers_[reg] = value;
+    if (reg != kControl) return;
+    auto mask = static_cast<u8>(value);
+    if (value >> 16 != 0xFFFF || static_cast<u8>(value >> 8) != static_cast<u8>(~mask)) {
+        ++unknownWords;
+        return;
+    }
+    if (mask != mask_) settledAt_ = nowUs() + settleTime;
+    mask_ = mask;
+}
+
+}  // namespace nQVHost

@@ -1,0 +1,61 @@
+// The register sides of two chassis modules, written from the hardware's side.
+//
+// tVOLXA2Registers, the A2 multiplexer: its relays follow its registers as last written: banks 0 to
+// 3 are the four bytes of register 55, bank 4 bits 3 and 4 of register 1, bank 5 bits 2 to 4 and
+// bank 6 bits 9 to 11 of register 6, bank 7 bits 8 to 10 of register 52 (bit n of a bank's field is
+// relay 8 x bank + n). Status bit 0 is 1 while idle and 0 for the settle time after relays moved.
+//
+// tK53Registers, the eight-relay module of the A1 family: register 1 takes the control word (0xFFFF
+// in bits 16 to 31, the complement of the closed mask in bits 8 to 15, the mask in bits 0 to 7);
+// register 2 reads 1 while idle and 0 for the settle time after relays moved.
+#pragma once
+
+#include "host/models/iRegisterSide.h"
+
+namespace nQVHost {
+
+class tVOLXA2Registers final : public tLoggedRegisters {
+public:
+    enum tRegister : u32 {
+        kBank4 = 1,
+        kStatus = 2,
+        kBanks5And6 = 6,
+        kBanks0To3 = 55,
+        kBank7 = 52,
+    };
+
+    bool isClosed(u32 relay);
+    // Times the relays moved.
+    u32 moves = 0;
+    u64 settleTime = 400;
+
+protected:
+    u32 load(u32 reg) override;
+    void store(u32 reg, u32 value) override;
+
+private:
+    u64 relayImage();
+    u64 settledAt_ = 0;
+};
+
+class tK53Registers final : public tLoggedRegisters {
+public:
+    enum tRegister : u32 {
+        kControl = 1,
+        kStatus = 2,
+    };
+
+    bool isClosed(u32 relay) const { return relay < 8 && (mask_ >> relay & 1) != 0; }
+    u32 unknownWords = 0;
+    u64 settleTime = 300;
+
+protected:
+    u32 load(u32 reg) override;
+    void store(u32 reg, u32 value) override;
+
+private:
+    u8 mask_ = 0;
+    u64 settledAt_ = 0;
+};
+
+}  // namespace nQVHost

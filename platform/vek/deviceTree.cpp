@@ -1,0 +1,214 @@
+#include "platform/vek/deviceTree.h"
+#include "platform/vek/deviceTreeControl.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace nQVVEK100 {
+namespace {
+
+enum class tKind : u32 { kU32, kFourCC };
+
+class tNode;
+
+std::recursive_mutex gLock;
+std::map<u32, std::shared_ptr<tNode>> gNodes;
+std::atomic<u64> gLiveNodes{0};
+std::atomic<u64> gHeldBuses{0};
+bool gAbsent = false;
+
+class tNode final : public iDevice, public std::enable_shared_from_this<tNode> {
+public:
+    tNode(u32 id, u32 parent, nTest::tDeviceBus busKind, iHardwareModel* model) noexcept
+        : id_(id), parent_(parent), busKind_(busKind), model_(model)
+    {
+        ++gLiveNodes;
+    }
+    ~tNode() { --gLiveNodes; }
+
+    u32 getDeviceID() noexcept override { return id_; }
+    iDevice* getParent() noexcept override
+    {
+        std::lock_guard guard(gLock);
+        auto found = gNodes.find(parent_);
+        return found == gNodes.end() ? nullptr : found->second.get();
+    }
+
+    u32 getU32Attribute(u32 id, nQVTESK100::tStatus2& status) noexcept override
+    {
+        u32 value = 0;
+        if (!get(tKind::kU32, id, value, status)) fail(status, kStatusNoSuchDevice);
+        return value;
+    }
+    void setU32Attribute(u32 id, u32 value, nQVTESK100::tStatus2& status) noexcept override
+    {
+        set(tKind::kU32, id, value, status);
+    }
+    u32 getFourCCAttribute(u32 id, nQVTESK100::tStatus2& status) noexcept override
+    {
+        u32 value = 0;
+        get(tKind::kFourCC, id, value, status);
+        return value;
+    }
+    void setFourCCAttribute(u32 id, u32 value, nQVTESK100::tStatus2& status) noexcept override
+    {
+        set(tKind::kFourCC, id, value, status);
+    }
+    void getBlockAttribute(u32 id, tVector<u8>& block, nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (!usable(status)) return;
+        std::lock_guard guard(gLock);
+        auto found = blocks_.find(id);
+        if (found == blocks_.end()) return fail(status, kStatusNoAttribute);
+        block.clear();
+        for (u8 byte : found->second)
+            if (!block.pushBack(byte)) return fail(status, kStatusOutOfMemory);
+    }
+    void setBlockAttribute(u32 id, const u8* bytes, u64 count, nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (!usable(status)) return;
+        std::lock_guard guard(gLock);
+        blocks_[id].assign(bytes, bytes + count);
+    }
+
+    iBus* acquireBus(nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (!usable(status)) return nullptr;
+        std::lock_guard guard(gLock);
+        if (busKind_ == nTest::tDeviceBus::kNone) {
+            fail(status, kStatusNoSuchDevice);
+            return nullptr;
+        }
+        if (bus_ == nullptr)
+            bus_ = busKind_ == nTest::tDeviceBus::kModel ? openModelBus(*model_, status) : openMemoryBus(status);
+        if (bus_ == nullptr) return nullptr;
+        holders_.push_back(shared_from_this());
+        ++gHeldBuses;
+        return bus_;
+    }
+    void releaseBus(iBus*& bus) noexcept override
+    {
+        if (bus == nullptr) return;
+        std::shared_ptr<tNode> self;
+        {
+            std::lock_guard guard(gLock);
+            bus = nullptr;
+            if (holders_.empty()) return;
+            self = std::move(holders_.back());
+            holders_.pop_back();
+            --gHeldBuses;
+            if (holders_.empty()) {
+                closeBus(bus_);
+                bus_ = nullptr;
+            }
+        }
+    }
+
+    void takeOut() noexcept { released_ = true; }
+
+private:
+    static constexpr i32 kStatusOutOfMemory = -50352;
+
+    static void fail(nQVTESK100::tStatus2& status, i32 code) noexcept
+    {
+        status.setCode(code, "qvvekk", __FILE__, __LINE__);
+    }
+    bool usable(nQVTESK100::tStatus2& status) noexcept
+    {
+        if (status.isFatal()) return false;
+        if (released_) fail(status, kStatusNoSuchDevice);
+        return !released_;
+    }
+    bool get(tKind kind, u32 id, u32& value, nQVTESK100::tStatus2& status) noexcept
+    {
+        if (!usable(status)) return true;
+        std::lock_guard guard(gLock);
+        auto found = values_.find({kind, id});
+        if (found == values_.end()) return false;
+        value = found->second;
+        return true;
+    }
+    void set(tKind kind, u32 id, u32 value, nQVTESK100::tStatus2& status) noexcept
+    {
+        if (!usable(status)) return;
+        std::lock_guard guard(gLock);
+        values_[{kind, id}] = value;
+    }
+
+    u32 id_;
+    u32 parent_;
+    nTest::tDeviceBus busKind_;
+    iHardwareModel* model_;
+    bool released_ = false;
+    std::map<std::pair<tKind, u32>, u32> values_;
+    std::map<u32, std::vector<u8>> blocks_;
+    iBus* bus_ = nullptr;
+    std::vector<std::shared_ptr<tNode>> holders_;  // one for each acquisition of the bus
+};
+
+class tDeviceTree final : public iDeviceTree {
+public:
+    iDevice* getDevice(u32 id, nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (status.isFatal()) return nullptr;
+        std::lock_guard guard(gLock);
+        auto found = gNodes.find(id);
+        if (found != gNodes.end()) return found->second.get();
+        status.setCode(kStatusNoSuchDevice, "qvvekk", __FILE__, __LINE__);
+        return nullptr;
+    }
+};
+
+tDeviceTree gTree;
+
+}  // namespace
+
+iDeviceTree* iDeviceTree::getDeviceTree() noexcept
+{
+    std::lock_guard guard(gLock);
+    return gAbsent ? nullptr : &gTree;
+}
+
+namespace nTest {
+
+void addDevice(u32 id, u32 parent, tDeviceBus bus, iHardwareModel* model) noexcept
+{
+    std::lock_guard guard(gLock);
+    if (bus == tDeviceBus::kModel && model == nullptr) bus = tDeviceBus::kNone;
+    removeDevice(id);
+    gNodes[id] = std::make_shared<tNode>(id, parent, bus, model);
+}
+
+void removeDevice(u32 id) noexcept
+{
+    std::shared_ptr<tNode> node;
+    {
+        std::lock_guard guard(gLock);
+        auto found = gNodes.find(id);
+        if (found == gNodes.end()) return;
+        node = std::move(found->second);
+        gNodes.erase(found);
+        node->takeOut();
+    }
+}
+
+void clearDeviceTree() noexcept
+{
+    std::lock_guard guard(gLock);
+    while (!gNodes.empty()) removeDevice(gNodes.begin()->first);
+}
+
+void setDeviceTreeAbsent(bool absent) noexcept
+{
+    std::lock_guard guard(gLock);
+    gAbsent = absent;
+}
+
+u64 liveDevices() noexcept { return gLiveNodes; }
+u64 heldBuses() noexcept { return gHeldBuses; }
+
+}  // namespace nTest
+}  // namespace nQVVEK100

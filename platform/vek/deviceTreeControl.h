@@ -1,0 +1,26 @@
+// Test controls of the device tree. Never included by the driver.
+#pragma once
+
+#include "platform/vek/bus.h"
+
+namespace nQVVEK100::nTest {
+
+enum class tDeviceBus : u32 {
+    kNone,  // the node gives out no bus
+    kMemory,  // plain memory
+    kModel,  // forwards to a hardware model
+};
+
+// Adds a node below `parent` (kNoDeviceID: at the root). The model must outlive the node.
+void addDevice(u32 id, u32 parent, tDeviceBus bus, iHardwareModel* model = nullptr) noexcept;
+// Takes the node out of the tree; it is destroyed once its bus is no longer held.
+void removeDevice(u32 id) noexcept;
+// Takes every node out of the tree.
+void clearDeviceTree() noexcept;
+// While absent, getDeviceTree answers null.
+void setDeviceTreeAbsent(bool absent) noexcept;
+// Nodes that still exist, in the tree or held; acquisitions of buses not yet given back.
+u64 liveDevices() noexcept;
+u64 heldBuses() noexcept;
+
+}  // namespace nQVVEK100::nTest
