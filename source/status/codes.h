@@ -15,10 +15,10 @@ inline constexpr i32 kStatusNoDevice = -50002;  // a driver that is not simulate
 inline constexpr i32 kStatusDeviceUnknown = -50004;  // no such device, or no communicator to reach it
 inline constexpr i32 kStatusBadIdentifierText = -50005;  // a child device's identifier text is empty or too long
 inline constexpr i32 kStatusNoDeviceTree = -50101;  // the platform has no device tree
+inline constexpr i32 kStatusMissing = -50104;  // a device attribute or a supervisor's settings is missing
 inline constexpr i32 kStatusBufferTooSmall = -50150;  // a folded name does not fit its buffer
 inline constexpr i32 kStatusSerialAccessNotMade =
     kStatusBufferTooSmall;  // no bus handler, serial line or device for it
-inline constexpr i32 kStatusMissing = -50104;  // a device attribute or a supervisor's settings is missing
 inline constexpr i32 kStatusCountTooLarge = -50175;  // a 64-bit count or size does not fit in 32 bits
 inline constexpr i32 kStatusVersionTooNew = -50252;  // caller's lowest version above our current one
 inline constexpr i32 kStatusVersionTooOld = -50253;  // caller's highest version below our oldest compatible
