@@ -182,6 +182,7 @@ u32 tCARegisters::counter(u32 relay) const
 
 u32 tCARegisters::statusWord()
 {
+    runDue();
     if (architecture_ == tCAArchitecture::kCA1) return busy() ? u32{kBusyBit} : 0u;
     u32 value = kIdle;
     if (architecture_ == tCAArchitecture::kCA3) value |= kCA3AliveBit;

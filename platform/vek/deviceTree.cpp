@@ -29,7 +29,7 @@ public:
     }
     ~tNode() { --gLiveNodes; }
 
-    u32 getDeviceID() noexcept override { return id_; }
+    u32 getDeviceID() const noexcept override { return id_; }
     iDevice* getParent() noexcept override
     {
         std::lock_guard guard(gLock);
@@ -40,7 +40,7 @@ public:
     u32 getU32Attribute(u32 id, nQVTESK100::tStatus2& status) noexcept override
     {
         u32 value = 0;
-        if (!get(tKind::kU32, id, value, status)) fail(status, kStatusNoSuchDevice);
+        if (!get(tKind::kU32, id, value, status)) fail(status, kStatusUnknownDevice);
         return value;
     }
     void setU32Attribute(u32 id, u32 value, nQVTESK100::tStatus2& status) noexcept override
@@ -79,7 +79,7 @@ public:
         if (!usable(status)) return nullptr;
         std::lock_guard guard(gLock);
         if (busKind_ == nTest::tDeviceBus::kNone) {
-            fail(status, kStatusNoSuchDevice);
+            fail(status, kStatusUnknownDevice);
             return nullptr;
         }
         if (bus_ == nullptr)
@@ -119,7 +119,7 @@ private:
     bool usable(nQVTESK100::tStatus2& status) noexcept
     {
         if (status.isFatal()) return false;
-        if (released_) fail(status, kStatusNoSuchDevice);
+        if (released_) fail(status, kStatusUnknownDevice);
         return !released_;
     }
     bool get(tKind kind, u32 id, u32& value, nQVTESK100::tStatus2& status) noexcept
@@ -151,13 +151,14 @@ private:
 
 class tDeviceTree final : public iDeviceTree {
 public:
-    iDevice* getDevice(u32 id, nQVTESK100::tStatus2& status) noexcept override
+    using iDeviceTree::getDevice;
+    iDevice* getDevice(u32 id, i32& status) noexcept override
     {
-        if (status.isFatal()) return nullptr;
+        if (status < 0) return nullptr;
         std::lock_guard guard(gLock);
         auto found = gNodes.find(id);
         if (found != gNodes.end()) return found->second.get();
-        status.setCode(kStatusNoSuchDevice, "qvvekk", __FILE__, __LINE__);
+        status = kStatusUnknownDevice;
         return nullptr;
     }
 };
@@ -166,7 +167,9 @@ tDeviceTree gTree;
 
 }  // namespace
 
-iDeviceTree* iDeviceTree::getDeviceTree() noexcept
+iDeviceTree& iDeviceTree::getDeviceTree() noexcept { return gTree; }
+
+iDeviceTree* iDeviceTree::findDeviceTree() noexcept
 {
     std::lock_guard guard(gLock);
     return gAbsent ? nullptr : &gTree;
@@ -174,12 +177,21 @@ iDeviceTree* iDeviceTree::getDeviceTree() noexcept
 
 namespace nTest {
 
-void addDevice(u32 id, u32 parent, tDeviceBus bus, iHardwareModel* model) noexcept
+iDevice* addDevice(u32 id) noexcept
+{
+    std::lock_guard guard(gLock);
+    auto found = gNodes.find(id);
+    return found != gNodes.end() ? found->second.get() : addDevice(id, kNoDeviceID, tDeviceBus::kNone);
+}
+
+iDevice* addDevice(u32 id, u32 parent, tDeviceBus bus, iHardwareModel* model) noexcept
 {
     std::lock_guard guard(gLock);
     if (bus == tDeviceBus::kModel && model == nullptr) bus = tDeviceBus::kNone;
     removeDevice(id);
-    gNodes[id] = std::make_shared<tNode>(id, parent, bus, model);
+    auto& node = gNodes[id];
+    node = std::make_shared<tNode>(id, parent, bus, model);
+    return node.get();
 }
 
 void removeDevice(u32 id) noexcept

@@ -14,13 +14,14 @@
 namespace nQVVEK100 {
 
 // Codes of the device tree.
-inline constexpr i32 kStatusNoSuchDevice = -50004;  // unknown device id, released node, no such u32 attribute
-inline constexpr i32 kStatusNoAttribute = -50104;  // no block attribute of that number
-inline constexpr u32 kNoDeviceID = 0xFFFFFFFF;
+constexpr i32 kStatusUnknownDevice = -50004;  // unknown device id, released node, no such u32 attribute
+constexpr i32 kStatusNoAttribute = -50104;  // no block attribute of that number
+constexpr u32 kNoDeviceID = 0xFFFFFFFF;
 
-class iDevice {
+class iDevice : public tKernelObject {
 public:
-    virtual u32 getDeviceID() noexcept = 0;
+    virtual ~iDevice() = default;
+    virtual u32 getDeviceID() const noexcept = 0;
     // The node this one hangs below; null for a node at the root.
     virtual iDevice* getParent() noexcept = 0;
 
@@ -37,18 +38,25 @@ public:
     // Null with -50004 when the device has no bus (or was taken out of the tree).
     virtual iBus* acquireBus(nQVTESK100::tStatus2& status) noexcept = 0;
     virtual void releaseBus(iBus*& bus) noexcept = 0;
-
-protected:
-    ~iDevice() = default;
 };
 
 class iDeviceTree {
 public:
-    // The tree; null while the platform has none.
-    static iDeviceTree* getDeviceTree() noexcept;
+    static iDeviceTree& getDeviceTree() noexcept;
+    // The tree, or null while the platform has none to offer.
+    static iDeviceTree* findDeviceTree() noexcept;
 
-    // Null with -50004 for an id that names no node.
-    virtual iDevice* getDevice(u32 id, nQVTESK100::tStatus2& status) noexcept = 0;
+    // The device of that id, or null with -50004; null without a code when the status already holds
+    // an error.
+    virtual iDevice* getDevice(u32 id, i32& status) noexcept = 0;
+    iDevice* getDevice(u32 id, nQVTESK100::tStatus2& status) noexcept
+    {
+        if (status.isFatal()) return nullptr;
+        i32 code = 0;
+        iDevice* device = getDevice(id, code);
+        if (code != 0) status.setCode(code, "qvvekk", __FILE__, __LINE__);
+        return device;
+    }
 
 protected:
     ~iDeviceTree() = default;

@@ -1,7 +1,7 @@
 // Test controls of the device tree. Never included by the driver.
 #pragma once
 
-#include "platform/vek/bus.h"
+#include "platform/vek/deviceTree.h"
 
 namespace nQVVEK100::nTest {
 
@@ -11,13 +11,16 @@ enum class tDeviceBus : u32 {
     kModel,  // forwards to a hardware model
 };
 
-// Adds a node below `parent` (kNoDeviceID: at the root). The model must outlive the node.
-void addDevice(u32 id, u32 parent, tDeviceBus bus, iHardwareModel* model = nullptr) noexcept;
+// Adds a node at the root without a bus, or gives the one already there.
+iDevice* addDevice(u32 id) noexcept;
+// Adds a node below `parent` (kNoDeviceID: at the root), in place of any node of that id. The model
+// must outlive the node.
+iDevice* addDevice(u32 id, u32 parent, tDeviceBus bus, iHardwareModel* model = nullptr) noexcept;
 // Takes the node out of the tree; it is destroyed once its bus is no longer held.
 void removeDevice(u32 id) noexcept;
 // Takes every node out of the tree.
 void clearDeviceTree() noexcept;
-// While absent, getDeviceTree answers null.
+// While absent, findDeviceTree answers null.
 void setDeviceTreeAbsent(bool absent) noexcept;
 // Nodes that still exist, in the tree or held; acquisitions of buses not yet given back.
 u64 liveDevices() noexcept;

@@ -5,7 +5,7 @@ namespace nQVKOR100 {
 tBusHandler::tBusHandler(nQVVEK100::iDevice* device, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    if (nQVVEK100::iDeviceTree::getDeviceTree() == nullptr) {
+    if (nQVVEK100::iDeviceTree::findDeviceTree() == nullptr) {
         setError(status, kStatusNoDeviceTree);
         return;
     }

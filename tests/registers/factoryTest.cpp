@@ -80,11 +80,11 @@ TEST(PXIStorageFactory, ADeviceWithoutABusFailsAndTheStoragesAfterItAreNotMade)
     nQVTest::tLeakCheck leaks;
     nQVVEK100::nTest::addDevice(9, nQVVEK100::kNoDeviceID, nQVVEK100::nTest::tDeviceBus::kNone);
     tStatus2 lookup;
-    nQVVEK100::iDevice* device = nQVVEK100::iDeviceTree::getDeviceTree()->getDevice(9, lookup);
+    nQVVEK100::iDevice* device = nQVVEK100::iDeviceTree::getDeviceTree().getDevice(9, lookup);
     tPXIHWStorageFactory factory;
     tStatus2 status;
     factory.initialize(0, device, status);
-    EXPECT_EQ(status.getCode(), nQVVEK100::kStatusNoSuchDevice);
+    EXPECT_EQ(status.getCode(), nQVVEK100::kStatusUnknownDevice);
     EXPECT_EQ(factory.createStorage(32, iHWStorage::kReadOnly, iHWStorage::kVolatile, 2, status), nullptr);
     nQVVEK100::nTest::removeDevice(9);
 }

@@ -48,7 +48,7 @@ public:
     nQVVEK100::iDevice* device()
     {
         nQVKOR100::tStatus2 status;
-        return nQVVEK100::iDeviceTree::getDeviceTree()->getDevice(kDeviceID, status);
+        return nQVVEK100::iDeviceTree::getDeviceTree().getDevice(kDeviceID, status);
     }
 
     tVirtualClock clock;
@@ -74,9 +74,9 @@ public:
         addDevice(kChassisID, nQVVEK100::kNoDeviceID, tDeviceBus::kNone);
         addDevice(kModuleDeviceID, kChassisID, tDeviceBus::kNone);
         nQVKOR100::tStatus2 status;
-        nQVVEK100::iDeviceTree* tree = nQVVEK100::iDeviceTree::getDeviceTree();
-        tree->getDevice(kChassisID, status)->setU32Attribute(nQVTOLM100::kCommunicatorAttribute, kCommunicator, status);
-        nQVVEK100::iDevice* module = tree->getDevice(kModuleDeviceID, status);
+        nQVVEK100::iDeviceTree& tree = nQVVEK100::iDeviceTree::getDeviceTree();
+        tree.getDevice(kChassisID, status)->setU32Attribute(nQVTOLM100::kCommunicatorAttribute, kCommunicator, status);
+        nQVVEK100::iDevice* module = tree.getDevice(kModuleDeviceID, status);
         module->setU32Attribute(nQVTOLM100::kChassisAddressAttribute, kChassisAddress, status);
         module->setU32Attribute(nQVTOLM100::kSlotAttribute, kSlot, status);
     }
@@ -92,7 +92,7 @@ public:
     nQVVEK100::iDevice* device()
     {
         nQVKOR100::tStatus2 status;
-        return nQVVEK100::iDeviceTree::getDeviceTree()->getDevice(kModuleDeviceID, status);
+        return nQVVEK100::iDeviceTree::getDeviceTree().getDevice(kModuleDeviceID, status);
     }
 
     tVirtualClock clock;
