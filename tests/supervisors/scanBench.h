@@ -17,6 +17,7 @@
 #include "tests/command/commandTesting.h"
 #include "tests/pathManager/pathFixtures.h"
 #include "tests/support/primitiveDoubles.h"
+#include "tests/support/registriesReady.h"
 
 #include <gtest/gtest.h>
 
@@ -236,17 +237,6 @@ private:
     template <class T> void add(nQVKOR100::tPrimitivePool<T>& pool, T* object, tStatus2& status)
     {
         pool.add(new nQVKOR100::tPrimitivePoolEntry<T>(guid, object, status), status);
-    }
-};
-
-// The registries keep the tables that their first entries make them grow. A fixture whose leak check
-// must not count them declares this before the check.
-struct tRegistriesReady {
-    tRegistriesReady()
-    {
-        static bool grown = false;
-        if (!grown) tScanDevice warmUp(0xFF);
-        grown = true;
     }
 };
 
