@@ -16,9 +16,9 @@ using nQVKOR100::tStatus2;
 nQVVEK100::tNString getInterconnectBusName(nQVVEK100::iDevice* device, tStatus2& status) noexcept;
 // The trigger bus of the endpoint; empty, and the status untouched, without an endpoint.
 nQVVEK100::tNString getTriggerBusName(const nQVSARP100::tInterconnectBusEndpoint* endpoint, tStatus2& status) noexcept;
-// The endpoint of the module, under the GUID of its device-tree node, or under a fresh GUID when the
-// node has none (the missing attribute's code stays). The caller owns it and destroys it through
-// the library's factory.
+// The endpoint of the module, under the GUID of its device-tree node. A node without one leaves the
+// reader's -50104, and with it no endpoint. The caller owns the endpoint and destroys it through the
+// library's factory.
 nQVSARP100::tInterconnectBusEndpoint* createInterconnectBusEndpoint(
     nQVVEK100::iDevice* device, tStatus2& status) noexcept;
 // Replaces a code of the library by the driver's, with the GUID as report item unless it is null;
