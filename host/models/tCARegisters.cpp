@@ -43,6 +43,8 @@ bool rising(u32 old, u32 value, u32 bit) { return (old & bit) == 0 && (value & b
 
 tCARegisters::tCARegisters(tCAArchitecture architecture, bool latching) : architecture_(architecture), relays_(latching)
 {
+    if (architecture == tCAArchitecture::kCA1) templateWord = 0x23000000;
+    if (architecture == tCAArchitecture::kCA3) templateWord = 0;
 }
 
 bool tCARegisters::busy() const
@@ -65,8 +67,6 @@ u64 tCARegisters::durationOf(u32 word) const
     default: return wordTime + settleTime;
     }
 }
-
-u32 tCARegisters::pendingKind() const { return architecture_ == tCAArchitecture::kCA1 ? u32{kTriggerWait} : 1u; }
 
 void tCARegisters::command(u32 word)
 {
@@ -110,9 +110,9 @@ void tCARegisters::execute(u32 word)
     if (held_) {
         u32 held = *held_;
         held_.reset();
-        if (kindOf(word) != kDelay) apply(held);  // a word right before a delay is the template
+        if (kindOf(word) != kDelay) apply(held);  // before a delay, the template moves nothing
     }
-    if (word >> 30 == 0 && kindOf(word) < pendingKind())
+    if (templateWord && word == *templateWord)
         held_ = word;
     else
         apply(word);
@@ -183,7 +183,11 @@ u32 tCARegisters::counter(u32 relay) const
 u32 tCARegisters::statusWord()
 {
     runDue();
-    if (architecture_ == tCAArchitecture::kCA1) return busy() ? u32{kBusyBit} : 0u;
+    if (architecture_ == tCAArchitecture::kCA1) {
+        // Bit 2: the module is loading its EEPROM.
+        u32 loading = faults.staysBusy || nowUs() < accessUntil_ ? u32{kAccessPendingBit} : 0u;
+        return (busy() ? u32{kBusyBit} : 0u) | loading;
+    }
     u32 value = kIdle;
     if (architecture_ == tCAArchitecture::kCA3) value |= kCA3AliveBit;
     if (faults.otherModule) value &= ~(kAliveBit | kCA3AliveBit);

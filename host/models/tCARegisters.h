@@ -3,10 +3,13 @@
 // Command words written to register 55 move the modelled relays; the module is busy (status bit 0)
 // while it runs a word and its relays settle, and a word written while it is busy is counted as an
 // overlap. A CA3 module queues up to 127 words instead (register 54 counts them), runs them one
-// after the other, and counts a word beyond a full queue as an overrun. A bank word that comes right
-// before a delay word is the command template and moves nothing, whatever it holds.
+// after the other, and counts a word beyond a full queue as an overrun. The module's command
+// template (0 on a CA3, 0x23000000 on a CA1) right before a delay word belongs to the delay and
+// moves nothing, although it reads as a bank word.
 //
-// Register 2 idles at 0x22B0 (bits 4, 5, 7, 9 and 13; the CA3 also bit 26; the CA1 at 0). The
+// Register 2 idles at 0x22B0 (bits 4, 5, 7, 9 and 13; the CA3 also bit 26; the CA1 at 0). A load
+// request (bit 1 of register 1) keeps status bit 2 set for the access time: a CA1 loads its EEPROM,
+// a CA2 hands its counter memory over, a CA3 (bit 2 of register 1) stores its counters. The
 // relay counters count every change of a contact; they are read through registers 62 and 63, and,
 // on a CA2, handed over through the module EEPROM on a begin-access request and taken back on the
 // bit-8 pulse. Register 58 selects the bank whose state register 59 reads.
@@ -59,6 +62,9 @@ public:
 
     tCARegisters(tCAArchitecture architecture, bool latching);
 
+    // The module's command template; none on a CA2, whose templates are no bank words.
+    std::optional<u32> templateWord;
+
     // The contact of a relay once every word the module has run took effect.
     bool isClosed(u32 relay);
     void setContact(u32 relay, bool closed) { relays_.setContact(relay, closed); }
@@ -99,7 +105,6 @@ private:
     bool busy() const;
     void controlChanged(u32 old, u32 value);
     u32 bankState(u32 bank);
-    u32 pendingKind() const;
 
     tCAArchitecture architecture_;
     tCA2RelayModule relays_;

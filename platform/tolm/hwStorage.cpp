@@ -69,7 +69,7 @@ u32 tHWStorage::get32(u32 position, u32 width, tStatus2& status) noexcept
         fail(status, kStatusOutsideStorage);
         return 0;
     }
-    if (volatility_ == kVolatile && (access_ & kReadOnly) != 0) _read(status);
+    if (volatility_ == kVolatile && (access_ & kReadOnly) != 0) _readFor(position, width, status);
     if (status.isFatal()) return 0;
     u8 value[4] = {};
     copyBitRange(value, 0, image_.data(), u64{position} * bitsPerUnit(), u64{width} * bitsPerUnit());

@@ -91,6 +91,8 @@ public:
 protected:
     // Fills the image from the hardware.
     virtual void _read(tStatus2& status) noexcept = 0;
+    // The read of a get32 of a volatile storage: the whole image unless the storage can read a part.
+    virtual void _readFor(u32 /*position*/, u32 /*width*/, tStatus2& status) noexcept { _read(status); }
     // Sends the image to the hardware.
     virtual void _write(tStatus2& status) noexcept = 0;
     virtual void _flushBus(tStatus2& status) noexcept = 0;

@@ -22,9 +22,7 @@ void tRegister::_write(tStatus2& status) noexcept
 }
 
 tEEPROM::tStorage::tStorage(u32 bytes, const tAddress& address, iCommunicator& communicator, tStatus2& status) noexcept
-    : tCastChain(bytes, kReadWrite, kNotVolatile, status, tUnits::kBytes),
-      address_(address),
-      communicator_(communicator)
+    : tCastChain(bytes, kReadWrite, kVolatile, status, tUnits::kBytes), address_(address), communicator_(communicator)
 {
     if (status.isFatal()) return;
     if (!changed_.reserve(bytes)) {
@@ -45,6 +43,12 @@ void tEEPROM::tStorage::_read(tStatus2& status) noexcept
     if (status.isFatal()) return;
     for (u8& flag : changed_) flag = 0;
     setMarks(0, 1);
+}
+
+void tEEPROM::tStorage::_readFor(u32 position, u32 width, tStatus2& status) noexcept
+{
+    communicator_.readEEPROM(address_, position, width, image() + position, status);
+    for (u32 i = position; i < position + width && i < changed_.size(); ++i) changed_[i] = 0;
 }
 
 void tEEPROM::tStorage::_write(tStatus2& status) noexcept

@@ -25,9 +25,9 @@ private:
     iCommunicator& communicator_;
 };
 
-// A module EEPROM. Its storage counts bytes; a read fills the whole image, a write sends only the
-// bytes changed since the last read or write, so that bytes the storage never read stay as the
-// module holds them.
+// A module EEPROM. Its storage counts bytes and is volatile: a get32 reads its bytes from the module,
+// a read the whole image; a write sends only the bytes changed since they were last read or
+// written, so that bytes the storage never read stay as the module holds them.
 class tEEPROM : public nQVVEK100::tKernelObject {
 public:
     // Bytes of an EEPROM of chassis type 1; the other types hold 256.
@@ -40,16 +40,21 @@ public:
     }
 
     iHWStorage* getStorage() noexcept { return &storage_; }
-    // The cached contents are read again from the module.
-    void invalidate(tStatus2& status) noexcept { storage_.read(status); }
+    // What the storage holds of the module is no longer taken for valid.
+    void invalidate(tStatus2& status) noexcept { storage_.invalidate(status); }
 
 private:
     class tStorage final : public nQVULM100::tCastableClass<tStorage, tHWStorage> {
     public:
         tStorage(u32 bytes, const tAddress& address, iCommunicator& communicator, tStatus2& status) noexcept;
+        void invalidate(tStatus2& status) noexcept
+        {
+            if (status.isNotFatal()) setMarks(isModified(), 0);
+        }
 
     protected:
         void _read(tStatus2& status) noexcept override;
+        void _readFor(u32 position, u32 width, tStatus2& status) noexcept override;
         void _write(tStatus2& status) noexcept override;
         void _flushBus(tStatus2& status) noexcept override { communicator_.flushBus(status); }
         void _changed(u32 offset, u32 count) noexcept override;

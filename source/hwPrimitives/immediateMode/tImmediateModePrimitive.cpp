@@ -1,0 +1,31 @@
+#include "hwPrimitives/immediateMode/tImmediateModePrimitive.h"
+
+#include "utility/tPreciseTimeout.h"
+
+namespace nQVKOR100 {
+
+void tImmediateModePrimitive::setImmediateExecuteTime(u32, u32 time, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    executeTime_ = time;
+    timed_ = 1;
+}
+
+void tImmediateModePrimitive::clearImmediateExecuteTime(tStatus2& status) noexcept
+{
+    if (status.isNotFatal()) timed_ = 0;
+}
+
+void tImmediateModePrimitive::waitMicroseconds(u64 time, tStatus2& status) noexcept
+{
+    if (status.isNotFatal() && time != 0) sleepAtLeast(time, tTimeUnit::kMicroseconds);
+}
+
+void tImmediateModePrimitive::waitCloseSettlingTime(tStatus2& status) const noexcept
+{
+    const tTimingInfo& timing = moduleStatus_.timingInfo();
+    u32 close = timing.getCloseSettlingTime();
+    waitMicroseconds(close != tTimingInfo::kNotSet ? close : settlingTimeOrZero(timing.getMaxSettlingTime()), status);
+}
+
+}  // namespace nQVKOR100

@@ -1,0 +1,40 @@
+// What every immediate-mode primitive shares: the execute-time flag that selects the timed mode,
+// in which the device's settling times are waited out in software instead of asking the module,
+// and the software wait of one close settling time. The module status belongs to the driver's
+// registry entries; the primitive only refers to it, and to its storages.
+#pragma once
+
+#include "hwPrimitives/moduleStatus/tModuleStatus.h"
+#include "interfaces/iImmediateModePrimitive.h"
+#include "registers/tRegisterField.h"
+
+namespace nQVKOR100 {
+
+class tImmediateModePrimitive : public iImmediateModePrimitive {
+public:
+    // Limits of the module waits between words, in microseconds.
+    static constexpr u64 kShortWait = 10000;
+    static constexpr u64 kLongWait = 10000000;
+
+    explicit tImmediateModePrimitive(tModuleStatus& moduleStatus) noexcept : moduleStatus_(moduleStatus) { }
+
+    u32 hasImmediateExecuteTime(tStatus2& status) noexcept override { return status.isFatal() ? 0 : timed_; }
+    void setImmediateExecuteTime(u32 timeBase, u32 time, tStatus2& status) noexcept override;
+    void clearImmediateExecuteTime(tStatus2& status) noexcept override;
+
+    u32 immediateExecuteTime() const noexcept { return executeTime_; }
+
+protected:
+    tModuleStatus& moduleStatus() const noexcept { return moduleStatus_; }
+    // Waits one close settling time in software; an unset one waits the larger settling time, or
+    // nothing when that is unset too.
+    void waitCloseSettlingTime(tStatus2& status) const noexcept;
+    static void waitMicroseconds(u64 time, tStatus2& status) noexcept;
+
+private:
+    u32 executeTime_ = 0;
+    u32 timed_ = 0;
+    tModuleStatus& moduleStatus_;
+};
+
+}  // namespace nQVKOR100
