@@ -6,13 +6,16 @@ namespace {
 constexpr u32 kTriggerWait = 0x2C;
 constexpr u32 kStartOver = 0x2B;
 constexpr u32 kTriggerOutput = 0x2D;
-constexpr u32 kFirstLine = 7;
+constexpr u32 kFirstLine = 7;  // of an output word
 constexpr u32 kLastLine = 14;
+constexpr u32 kFirstLineSource = 39;  // of a wait word
+constexpr u32 kLastLineSource = 46;
 constexpr u32 kClearStrobe = 1u << 0;
 constexpr u32 kTriggerStrobe = 1u << 7;
 
 u32 kindOf(u32 word) { return word >> 24 & 0x3F; }
-bool isLine(u32 source) { return source >= kFirstLine && source <= kLastLine; }
+bool isLine(u32 code) { return code >= kFirstLine && code <= kLastLine; }
+bool isLineSource(u32 source) { return source >= kFirstLineSource && source <= kLastLineSource; }
 
 }  // namespace
 
@@ -67,8 +70,8 @@ void tCASequencer::pulseLine(u32 line)
 bool tCASequencer::released(u32 source)
 {
     if (source == 0) return false;
-    if (isLine(source) && (pendingLines_ >> (source - kFirstLine) & 1) != 0) {
-        pendingLines_ &= ~(1u << (source - kFirstLine));
+    if (isLineSource(source) && (pendingLines_ >> (source - kFirstLineSource) & 1) != 0) {
+        pendingLines_ &= ~(1u << (source - kFirstLineSource));
         return true;
     }
     if (!softwareTrigger_) return false;

@@ -4,10 +4,11 @@
 // 0 stops it there, a strobe of bit 7 is the software trigger.
 //
 // The sequencer runs the words at once, up to a trigger wait that nothing released yet: a wait on a
-// trigger line (source 7 to 14) is released by a pulse on that line or by the software trigger, a
-// wait on any other source but 0 by the software trigger alone, and a wait on source 0 by nothing,
-// so that the end word 0x2C000000 ends the list for good. 0x2B000000 starts the list over; an output
-// word pulses its line; every other word goes to the module as a command would. A trigger that comes
+// trigger line (sources 39 to 46 for lines 0 to 7) is released by a pulse on that line or by the
+// software trigger, a wait on any other source but 0 by the software trigger alone, and a wait on
+// source 0 by nothing, so that the end word 0x2C000000 ends the list for good. 0x2B000000 starts the
+// list over; an output word pulses its line (codes 7 to 14); every other word goes to the module as a
+// command would. A trigger that comes
 // while no wait is pending is kept for the next wait. The sequencer status register shows the word
 // the sequencer stands on, 0 while it is stopped.
 #pragma once

@@ -240,6 +240,48 @@ private:
     }
 };
 
+// A device in the registries as a configured driver that is not deployed leaves it, for a real
+// module: the switch state of the topology (with the command object of the class, the module's own
+// status and an immediate-mode double) and the module's FIFO primitive, under the GUID. The entries
+// own what they hold until the device goes.
+class tRegisteredDevice {
+public:
+    tRegisteredDevice(const nQVULM100::tGUID& deviceGUID, nQVHost::tTopology topology, const char* commandClass,
+        nQVKOR100::iModuleStatus& moduleStatus, nQVKOR100::iFIFOPrimitive* fifo)
+        : guid(deviceGUID), command(createCommand(commandClass))
+    {
+        topology.hardwareStateValid(1);
+        topology.deviceGUID(guid.bytes());
+        tStatus2 status;
+        state = loadSwitchState(topology, status).release();
+        state->initialize(command.get(), &immediate, &moduleStatus, guid, status);
+        nQVKOR100::switchStateRegistry().add(
+            new nQVKOR100::tPrimitivePoolEntry<nQVKOR100::tSwitchState>(guid, state, status), status);
+        nQVKOR100::fifoPrimitiveRegistry().add(
+            new nQVKOR100::tPrimitivePoolEntry<nQVKOR100::iFIFOPrimitive>(guid, fifo, status), status);
+        EXPECT_EQ(status.getCode(), 0) << "registering the device";
+    }
+    ~tRegisteredDevice()
+    {
+        nQVKOR100::switchStateRegistry().remove(guid);
+        nQVKOR100::fifoPrimitiveRegistry().remove(guid);
+    }
+    tRegisteredDevice(const tRegisteredDevice&) = delete;
+    tRegisteredDevice& operator=(const tRegisteredDevice&) = delete;
+
+    bool anythingTaken() const
+    {
+        return tScanDevice::taken(nQVKOR100::switchStateRegistry(), guid) ||
+            tScanDevice::taken(nQVKOR100::fifoPrimitiveRegistry(), guid);
+    }
+
+    nQVULM100::tGUID guid;
+    tCallLog log;
+    tRecordingImmediate immediate{log};
+    tCommandPtr command;
+    nQVKOR100::tSwitchState* state = nullptr;  // the registry's
+};
+
 // The scan of the tests: com to ch0, wait for a trigger, com to ch1, wait for a trigger.
 inline nQVKOR100::tTerminalActions twoStepScan()
 {
