@@ -3,13 +3,14 @@
 #pragma once
 
 #include "platform/tolm/hwStorage.h"
+#include "platform/vek/memory.h"
 #include "status/tStatus.h"
 
 namespace nQVKOR100 {
 
 using nQVTOLM100::iHWStorage;
 
-class tRegisterField {
+class tRegisterField : public nQVVEK100::tKernelObject {
 public:
     // All ones in a field's width: the largest value it takes.
     static constexpr u32 onesOf(u32 width) noexcept { return width >= 32 ? 0xFFFFFFFF : (u32{1} << width) - 1; }

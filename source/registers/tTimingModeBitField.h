@@ -4,11 +4,12 @@
 #pragma once
 
 #include "platform/tolm/hwStorage.h"
+#include "platform/vek/memory.h"
 #include "status/tStatus.h"
 
 namespace nQVKOR100 {
 
-class tTimingModeBitField {
+class tTimingModeBitField : public nQVVEK100::tKernelObject {
 public:
     static constexpr u32 kBit = 26;
 

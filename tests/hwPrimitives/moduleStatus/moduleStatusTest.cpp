@@ -363,3 +363,36 @@ TEST(ChassisModuleStatus, AnAbsentOrForeignModuleFailsTheModuleCheckOfEveryWait)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nQVKOR100;
+
+// A CA2 module in a chassis: the CA2 status checks, and the chassis module check before them.
+TEST(CA2ModuleStatusVOLX, ChecksTheModuleInTheSlotBeforeItsStatusRegister)
+{
+    nQVTest::tLeakCheck leaks;
+    nQVHost::tCARegisters registers(nQVHost::tCAArchitecture::kCA2, false);
+    nQVTest::tVOLXBench bench(registers);
+    tVOLXHWStorageFactory factory;
+    tStatus2 status;
+    factory.initialize(0, bench.device(), status);
+    auto statusRegister = nQVTest::makeStorage(factory, nQVHost::tCARegisters::kStatus, iHWStorage::kReadOnly);
+    auto refresh = nQVTest::makeStorage(factory, nQVHost::tCARegisters::kRefresh, iHWStorage::kReadOnly);
+    tPassiveTimingPrimitive timing{tTimingInfo{}};
+    tGUID guid(std::array<u8, 16>{3});
+    tCA2ModuleStatusVOLX moduleStatus(
+        *statusRegister, *refresh, timing, 1, nQVTest::tVOLXBench::kModuleID, &factory, &guid);
+    moduleStatus.invalidate(status);
+    moduleStatus.waitForBit5Set(status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(bench.chassis.moduleIDReads, 1u);
+
+    nQVVEK100::nTest::advanceVirtualClock(3'000'000'000);
+    registers.faults.otherModule = true;  // another module: its id, and no live bit
+    tStatus2 other;
+    moduleStatus.waitUntilNotBusy(10000, other);
+    EXPECT_EQ(other.getCode(), kStatusModuleMismatch);
+}
+
+}  // namespace
