@@ -5,10 +5,11 @@
 
 #include "platform/tesk/tStatus2.h"
 #include "platform/ulm/tObject.h"
+#include "platform/vek/memory.h"
 
 namespace nQVFENRA110 {
 
-class tSoftwareAction {
+class tSoftwareAction : public nQVVEK100::tKernelObject {
 public:
     enum class tKind : u32 { kStatusEvent = 1, kIsDoneEvent = 2 };
 

@@ -26,11 +26,13 @@ public:
 iEvent* eventOpen(nQVTESK100::tStatus2& status) noexcept;
 void eventClose(iEvent* event) noexcept;
 
-// The body of a thread.
+// The body of a thread; its owner deletes it, never the platform.
 class iThread {
 public:
-    virtual ~iThread() = default;
     virtual void run() noexcept = 0;
+
+protected:
+    ~iThread() = default;
 };
 
 class iThreadController : public tKernelObject {

@@ -6,11 +6,12 @@
 #pragma once
 
 #include "platform/tolm/hwStorage.h"
+#include "platform/vek/memory.h"
 #include "status/tStatus.h"
 
 namespace nQVKOR100 {
 
-class tTriggerLineMaskField {
+class tTriggerLineMaskField : public nQVVEK100::tKernelObject {
 public:
     static constexpr u32 kWidth = 9;
 

@@ -16,7 +16,7 @@
 
 namespace nQVKOR100 {
 
-class tFIFODoneNotifier final : public iPollTimerOwner, public nQVVEK100::tKernelObject {
+class tFIFODoneNotifier final : public iPollTimerOwner {
 public:
     // The stream may be null: nothing is then posted.
     tFIFODoneNotifier(iFIFOPrimitive* fifo, nQVFENRA110::iSoftwareActionStreamWritable* stream,

@@ -19,11 +19,7 @@ void readInto(u32& member, iObjectReader& reader, i32& status) noexcept
 
 }  // namespace
 
-tFIFOSettings::tFIFOSettings(const tFIFOSettings& other) noexcept
-    : nQVULM100::tObject(other), tBrokerClass(other), actions_(other.actions_)
-{
-    copyAllButActions(other);
-}
+tFIFOSettings::tFIFOSettings(const tFIFOSettings& other) noexcept : tFIFOSettings() { *this = other; }
 
 tFIFOSettings& tFIFOSettings::operator=(const tFIFOSettings& other) noexcept
 {

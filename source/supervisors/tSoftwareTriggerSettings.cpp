@@ -9,9 +9,9 @@ using nQVULM100::iObjectWriter;
 using nQVULM100::setBrokerCode;
 
 tSoftwareTriggerSettings::tSoftwareTriggerSettings(const tSoftwareTriggerSettings& other) noexcept
-    : nQVULM100::tObject(other), tBrokerClass(other), groups_(other.groups_)
+    : tSoftwareTriggerSettings()
 {
-    mergeStatus(other.status_);
+    *this = other;
 }
 
 tSoftwareTriggerSettings& tSoftwareTriggerSettings::operator=(const tSoftwareTriggerSettings& other) noexcept

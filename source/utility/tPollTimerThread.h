@@ -17,7 +17,7 @@ namespace nQVKOR100 {
 class tPollTimerThread;
 
 // Whoever the timer calls back.
-class iPollTimerOwner {
+class iPollTimerOwner : public nQVVEK100::tKernelObject {
 public:
     // Runs on the timer's thread with a status of its own, which is dropped afterwards: errors are
     // the owner's to report.
@@ -34,7 +34,7 @@ public:
     tPollTimerThread(iPollTimerOwner& owner, tStatus2& status) noexcept;
     // Stops and joins the thread. The owner's callback may be running: whoever destroys the timer
     // must not hold anything that the callback waits for.
-    ~tPollTimerThread() override;
+    virtual ~tPollTimerThread();
     tPollTimerThread(const tPollTimerThread&) = delete;
     tPollTimerThread& operator=(const tPollTimerThread&) = delete;
 
