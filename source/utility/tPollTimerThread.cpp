@@ -48,7 +48,7 @@ void tPollTimerThread::run() noexcept
     u32 timeout = iEvent::kForever;
     for (;;) {
         tStatus2 own;
-        u32 signalled = event_->wait(timeout, own);
+        event_->wait(timeout, own);
         bool fire = false;
         bool leave = false;
         {
@@ -59,15 +59,10 @@ void tPollTimerThread::run() noexcept
                 timeout = untilDeadline();
                 state_ = kWaiting;
                 break;
-            case kWaiting:
-                // Only a wait that ran out fires; a signal left over from an earlier rearm does not.
-                if (signalled == 0 || untilDeadline() == 0) {
-                    state_ = kIdle;
-                    fire = true;
-                    timeout = iEvent::kForever;
-                } else {
-                    timeout = untilDeadline();
-                }
+            case kWaiting:  // the wait ran out
+                state_ = kIdle;
+                fire = true;
+                timeout = iEvent::kForever;
                 break;
             default: timeout = iEvent::kForever; break;
             }

@@ -135,6 +135,25 @@ TEST_F(TimingSupervisor, RefusesWhatItCannotServe)
     EXPECT_FALSE(device.anythingTaken());
 }
 
+TEST_F(TimingSupervisor, ForgetsItsPrimitiveWhenTheReleaseFails)
+{
+    tScanDevice reloaded(6);
+    tTimingSettings other = settings;
+    other.setDeviceGUID(reloaded.guid, status);
+    task.configure(&other, status);
+    task.reserve(map, status);
+    ASSERT_TRUE(supervisor().holdsPrimitive());
+    // The driver's reload removes the entry: the notice cancels the supervisor, and its release finds
+    // no entry to give the primitive back to.
+    timingPrimitiveRegistry().remove(reloaded.guid);
+    EXPECT_EQ(task.facade().removalNotices(), 1u);
+    EXPECT_FALSE(supervisor().holdsPrimitive());
+    tStatus2 later;
+    task.cancel(later);
+    task.release(later);
+    EXPECT_EQ(later.getCode(), 0) << "nothing held, nothing touched";
+}
+
 class SoftwareTriggerSupervisor : public ::testing::Test {
 protected:
     // FIFO supervisors under ids 3, 5 and 7 (devices 3, 5, 7), reserved and started, in the map.

@@ -2,6 +2,7 @@
 // to 13 and its closed mask in bits 0 to 7; code 50 (0x32xx) waits for a trigger. VOLXA2 words carry
 // their kind in bits 29 to 31: 2 selects the channel of bits 0 to 8, 3 waits the scan delay, 4 waits
 // for a trigger, 5 marks a settle.
+#include "hwPrimitives/fifo/tUnsupportedFIFOPrimitive.h"
 #include "interfaces/iImmediateModePrimitive.h"
 #include "registry/registries.h"
 #include "tests/command/commandTesting.h"
@@ -12,6 +13,8 @@
 #include "tests/support/registriesReady.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -262,6 +265,19 @@ TEST_F(VOLXA2FIFOPrimitive, RefusesListsItCannotScan)
     }
 }
 
+TEST_F(VOLXA2FIFOPrimitive, OnlyACleanStartArms)
+{
+    primitive->loadCommands(listOf({select(1), kWaitPoint}), 1, status);
+    module.registers.faults.staysBusy = true;
+    tStatus2 start;
+    primitive->start(start);
+    EXPECT_EQ(start.getCode(), kStatusTimeout);
+    EXPECT_EQ(primitive->isArmed(status), 0u);
+    tStatus2 step;
+    primitive->softwareTrigger(step);
+    EXPECT_EQ(step.getCode(), kStatusFIFONotReady) << "no step after a failed start";
+}
+
 TEST_F(VOLXA2FIFOPrimitive, AShorterListStartsAtItsFirstWord)
 {
     primitive->loadCommands(listOf({select(1), kWaitPoint, select(2), kWaitPoint, select(3), kWaitPoint}), 1, status);
@@ -324,6 +340,29 @@ TEST(VOLXA2FIFOPrimitiveTiming, UnsetSettlingTimesAreNotWaitedFor)
     primitive->waitUntilIdle(0, status);
     EXPECT_EQ(status.getCode(), 0);
     EXPECT_LT(tVirtualClock::nowUs() - before, 100000u) << "not 0xFFFFFFFF microseconds";
+}
+
+TEST(UnsupportedFIFOPrimitive, RefusesEveryOperationWithTheDriversGUID)
+{
+    tLeakCheck leaks;
+    tUnsupportedFIFOPrimitive primitive(kVOLXA2GUID);
+    tCommandList words;
+    u32 a = 0, b = 0, c = 0;
+    tSwitchStatePtr state = load(nQVHost::tTopology());
+    const std::function<void(tStatus2&)> operations[] = {
+        [&](tStatus2& s) { primitive.prepareScanSwitchState(*state, s); },
+        [&](tStatus2& s) { primitive.loadCommands(words, 1, s); }, [&](tStatus2& s) { primitive.start(s); },
+        [&](tStatus2& s) { primitive.isArmed(s); }, [&](tStatus2& s) { primitive.stop(s); },
+        [&](tStatus2& s) { primitive.waitUntilIdle(0, s); }, [&](tStatus2& s) { primitive.endScan(s); },
+        [&](tStatus2& s) { primitive.hasHardwareFIFO(s); }, [&](tStatus2& s) { primitive.isWaitingForTrigger(s); },
+        [&](tStatus2& s) { primitive.isDone(s); }, [&](tStatus2& s) { primitive.softwareTrigger(s); },
+        [&](tStatus2& s) { primitive.getFIFOSpace(a, b, c, s); }};
+    for (const auto& operation : operations) {
+        tStatus2 status;
+        operation(status);
+        EXPECT_EQ(status.getCode(), kStatusUnsupported);
+        EXPECT_EQ(guidItems(status), 1u);
+    }
 }
 
 }  // namespace
