@@ -227,7 +227,16 @@ TEST_F(FIFOSupervisor, RefusesControlsWithNothingReserved)
     tStatus2 link;
     scan.task.supervisor()->linkResource(link);
     EXPECT_EQ(link.getCode(), kStatusInvalidArgument);
-    EXPECT_TRUE(device.fifo->calls() == (tCalls{"prepare", "prepare"}));
+
+    // Without a facade there is no holder to borrow for and no stream to post to.
+    tPrimitiveTask alone(kFIFOSupervisor);
+    tFIFOSettings settings = scanSettings(device);
+    tStatus2 noFacade;
+    alone.supervisor()->initialize(&settings, nullptr, noFacade);
+    alone.supervisor()->reserveResource(noFacade);
+    EXPECT_EQ(noFacade.getCode(), kStatusInvalidArgument);
+    EXPECT_FALSE(device.anythingTaken());
+    EXPECT_EQ(device.fifo->calls(), (tCalls{"prepare", "prepare", "prepare"}));
 }
 
 TEST_F(FIFOSupervisor, OneScanAtATimeHoldsTheScanLock)
