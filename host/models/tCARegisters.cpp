@@ -49,7 +49,7 @@ tCARegisters::tCARegisters(tCAArchitecture architecture, bool latching) : archit
 
 bool tCARegisters::busy() const
 {
-    if (faults.staysBusy) return true;
+    if (faults.staysBusy || sequencer_.isRunning()) return true;
     if (architecture_ == tCAArchitecture::kCA3 && !queue_.empty()) return true;
     return nowUs() < busyUntil_;
 }
@@ -238,6 +238,7 @@ u32 tCARegisters::load(u32 reg)
     case kQueueCount: return architecture_ == tCAArchitecture::kCA3 ? queued() : plain(reg);
     case kReadBackData: return bankState(readBackBank_);
     case kCounterValue: return latchedCounter_;
+    case kSequencerStatus: return sequencer_.statusWord();
     default: return plain(reg);
     }
 }
@@ -249,7 +250,13 @@ void tCARegisters::store(u32 reg, u32 value)
     u64 now = nowUs();
     switch (reg) {
     case kCommand: command(value); break;
-    case kControl: controlChanged(old, value); break;
+    case kControl:
+        controlChanged(old, value);
+        sequencer_.setStartBit((value & 1) != 0);
+        break;
+    case kFIFOData: sequencer_.push(value); break;
+    case kFIFOReset: sequencer_.empty(); break;
+    case kArm: sequencer_.arm(); break;
     case kReadBackSelect:
         readBackBank_ = value & 0xFF;
         readBackReadyAt_ = now + counterTime;
@@ -271,7 +278,9 @@ void tCARegisters::store(u32 reg, u32 value)
             counterWrite_ = false;
         }
         break;
-    default: break;
+    default:
+        if (reg == (architecture_ == tCAArchitecture::kCA3 ? kCA3Strobe : kStrobe)) sequencer_.strobe(value);
+        break;
     }
 }
 

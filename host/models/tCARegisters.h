@@ -13,10 +13,15 @@
 // relay counters count every change of a contact; they are read through registers 62 and 63, and,
 // on a CA2, handed over through the module EEPROM on a begin-access request and taken back on the
 // bit-8 pulse. Register 58 selects the bank whose state register 59 reads.
+//
+// The FIFO side (tCASequencer): register 5 fills the command FIFO, 56 empties it, 57 arms the
+// sequencer, bit 0 of register 1 starts it, register 51 shows where it stands, and register 47 (32
+// on a CA3) takes its strobes. The module is busy while the sequencer runs.
 #pragma once
 
 #include "host/models/iRegisterSide.h"
 #include "host/models/tCA2RelayModule.h"
+#include "host/models/tCASequencer.h"
 
 #include <deque>
 #include <functional>
@@ -31,11 +36,17 @@ public:
     enum tRegister : u32 {
         kControl = 1,
         kStatus = 2,
+        kFIFOData = 5,
+        kCA3Strobe = 32,
+        kStrobe = 47,
+        kSequencerStatus = 51,
         kQueueCount = 54,
         kCommand = 55,
         kReadBackSelect = 58,
         kReadBackData = 59,
         kCounterSelect = 62,
+        kFIFOReset = 56,
+        kArm = 57,
         kCounterValue = 63,
         kIdentification = 64,
         kRefresh = 66,
@@ -62,6 +73,7 @@ public:
     // The words the module has run, in order.
     const std::vector<u32>& executed() const { return executed_; }
     u32 queued();
+    tCASequencer& sequencer() { return sequencer_; }
 
     tCounterMemory counterMemory;
 
@@ -111,6 +123,7 @@ private:
     u32 selectedRelay_ = 0;
     bool counterWrite_ = false;
     u32 latchedCounter_ = 0;
+    tCASequencer sequencer_{[this](u32 word) { execute(word); }};
 };
 
 }  // namespace nQVHost

@@ -41,9 +41,33 @@ u32 tVOLXA2Registers::load(u32 reg)
     return faults.staysBusy || nowUs() < settledAt_ ? 0 : 1;
 }
 
+std::optional<u32> tVOLXA2Registers::selected() const
+{
+    if (!cursor_ || *cursor_ >= selects_.size()) return std::nullopt;
+    return selects_[*cursor_];
+}
+
+void tVOLXA2Registers::scanSide(u32 reg, u32 old, u32 value)
+{
+    auto rising = [&](u32 bit) { return (old >> bit & 1) == 0 && (value >> bit & 1) != 0; };
+    if (reg == kSelectData) {
+        if (selects_.size() >= kSelectDepth)
+            ++selectOverflows;
+        else
+            selects_.push_back(value & 0x1FF);
+    }
+    if (reg == kBank4 && rising(18)) {
+        selects_.clear();
+        cursor_.reset();
+    }
+    if (reg == kBank7 && rising(7)) cursor_ = 0;
+    if (reg == kBank4 && rising(15) && cursor_ && !selects_.empty()) cursor_ = (*cursor_ + 1) % selects_.size();
+}
+
 void tVOLXA2Registers::store(u32 reg, u32 value)
 {
     u64 before = relayImage();
+    scanSide(reg, plain(reg), value);
     registers_[reg] = value;
     if (relayImage() == before) return;
     ++moves;

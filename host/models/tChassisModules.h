@@ -4,6 +4,9 @@
 // 3 are the four bytes of register 55, bank 4 bits 3 and 4 of register 1, bank 5 bits 2 to 4 and
 // bank 6 bits 9 to 11 of register 6, bank 7 bits 8 to 10 of register 52 (bit n of a bank's field is
 // relay 8 x bank + n). Status bit 0 is 1 while idle and 0 for the settle time after relays moved.
+// Its scan side is a list of channel selects: register 5 appends the low 9 bits of what is written
+// to it, a rising bit 18 of register 1 empties it, a rising bit 7 of register 52 selects its first
+// entry and a rising bit 15 of register 1 the next one, from the last back to the first.
 //
 // tK53Registers, the eight-relay module of the A1 family: register 1 takes the control word (0xFFFF
 // in bits 16 to 31, the complement of the closed mask in bits 8 to 15, the mask in bits 0 to 7);
@@ -11,6 +14,8 @@
 #pragma once
 
 #include "host/models/iRegisterSide.h"
+
+#include <optional>
 
 namespace nQVHost {
 
@@ -22,9 +27,15 @@ public:
         kBanks5And6 = 6,
         kBanks0To3 = 55,
         kBank7 = 52,
+        kSelectData = 5,
     };
+    static constexpr u32 kSelectDepth = 512;
 
     bool isClosed(u32 relay);
+    // The select list as loaded, and the entry selected now (none before the first selection).
+    const std::vector<u32>& selects() const { return selects_; }
+    std::optional<u32> selected() const;
+    u32 selectOverflows = 0;
     // Times the relays moved.
     u32 moves = 0;
     u64 settleTime = 400;
@@ -35,7 +46,11 @@ protected:
 
 private:
     u64 relayImage();
+    void scanSide(u32 reg, u32 old, u32 value);
+
     u64 settledAt_ = 0;
+    std::vector<u32> selects_;
+    std::optional<u64> cursor_;
 };
 
 class tK53Registers final : public tLoggedRegisters {

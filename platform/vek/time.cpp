@@ -92,6 +92,7 @@ void useVirtualClock(bool on, u64 startNs) noexcept
     gVirtual = on;
 }
 bool isVirtualClock() noexcept { return gVirtual; }
+u64 virtualNowNs() noexcept { return gVirtualNs; }
 void advanceVirtualClock(u64 ns) noexcept { gVirtualNs += ns; }
 void allowSleeping(bool allowed) noexcept { gSleepingAllowed = allowed; }
 u64 yieldCount() noexcept { return gYields; }

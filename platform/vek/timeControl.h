@@ -8,6 +8,8 @@ namespace nQVVEK100::nTest {
 // Switches between the real clock and a virtual one that starts at `startNs`.
 void useVirtualClock(bool on, u64 startNs = 1'000'000'000) noexcept;
 bool isVirtualClock() noexcept;
+// The virtual clock, read without moving it.
+u64 virtualNowNs() noexcept;
 void advanceVirtualClock(u64 ns) noexcept;
 // Whether the sleeping time waster may wait (as in a context that may sleep); true at first.
 void allowSleeping(bool allowed) noexcept;

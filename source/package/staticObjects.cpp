@@ -25,6 +25,13 @@
 #include "lib/utils/tCloneableExternalizableVector.h"
 #include "registry/registries.h"
 #include "status/tIntrinsicTypeReportable.h"
+#include "supervisors/scanLock.h"
+#include "supervisors/tFIFOSettings.h"
+#include "supervisors/tFIFOSupervisor.h"
+#include "supervisors/tSoftwareTriggerSettings.h"
+#include "supervisors/tSoftwareTriggerSupervisor.h"
+#include "supervisors/tTimingSettings.h"
+#include "supervisors/tTimingSupervisor.h"
 
 #include <utility>
 
@@ -46,7 +53,7 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     row<tRegistryStep<iFIFOPrimitive>, tRegistryStep<iTimingPrimitive>, tRegistryStep<iImmediateModePrimitive>,
         tRegistryStep<tModuleStatus>>,
     // 2: the supervisors, with the global scan lock after the FIFO supervisor.
-    nullptr,
+    row<tClasses<tFIFOSupervisor>, tScanLockStep, tClasses<tTimingSupervisor, tSoftwareTriggerSupervisor>>,
     // 3: the PXI and Volx drivers, and the chassis-bus user map of the VOLXA2 driver.
     nullptr,
     // 4: the Volx module drivers, with the relay-count and read-back registries among them.
@@ -68,11 +75,12 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     row<tRegistryStep<tSwitchState>>,
     // 11: the settings, the command classes, then the relay state, its banks and their relays, with the
     // default relay data.
-    row<tClasses<iCommand, tCA1Command, tCA2Command, tXX52Command, tXX53Command, tCA3Command, tPXIA1Command>,
+    row<tClasses<tFIFOSettings, tTimingSettings>,
+        tClasses<iCommand, tCA1Command, tCA2Command, tXX52Command, tXX53Command, tCA3Command, tPXIA1Command>,
         tSeedClasses, tClasses<tVOLXA2Command, tK2XCommand, tK23Command>,
         tClasses<tRelayState, tRegisterBasedRelayState, tTesselRelayState, tRelayBankState, tRelayBankStateMap,
             tRelayStateData>,
-        tStaticStep<gDefaultRelayStateData>, tClasses<tRelayStateDataMap>,
+        tStaticStep<gDefaultRelayStateData>, tClasses<tRelayStateDataMap, tSoftwareTriggerSettings>,
         tClasses<tVOLXA1K51Command, tVOLXA1K52Command, tVOLXA1K53Command, tCA2K54Command, tCA2M42Command>>,
     // 12: the report items that the error raisers attach (the null GUID they compare with is a constant).
     row<tClasses<nQVTESK100::tSignedReportable, nQVTESK100::tUnsignedReportable, nQVTESK100::tTextReportable>>,

@@ -118,7 +118,7 @@ void tDriver::executeImmediateCommands(const tCommandList& commands, tStatus2& s
         tBorrowed<iImmediateModePrimitive> immediate(immediateModePrimitiveRegistry(), driverGUID, status);
         if (immediate) immediate->setCommands(commands, status);
     }
-    if (status.isFatal() && status.getCode() != kStatusSettleTimeout) commandFailed = 1;
+    if (status.isFatal() && status.getCode() != kStatusTimeout) commandFailed = 1;
 }
 
 void tDriver::setCloseSettlingTime(u32 time, tStatus2& status) noexcept

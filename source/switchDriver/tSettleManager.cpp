@@ -82,7 +82,7 @@ u32 tSettleManager::settle(const tGUID& driverGUID, iCommand* command, const tRe
         else
             moduleStatus.waitUntilSettled(status);
     }
-    if (status.isFatal() && status.getCode() != kStatusSettleTimeout) failed = 1;
+    if (status.isFatal() && status.getCode() != kStatusTimeout) failed = 1;
     if (manager.released_ == 0) manager.release(status);
     return manager.driveLimitExceeded_;
 }

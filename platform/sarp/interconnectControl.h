@@ -1,0 +1,29 @@
+// Test controls of the device-interconnect library. Never included by the driver.
+#pragma once
+
+#include "platform/sarp/interconnect.h"
+
+#include <string>
+#include <vector>
+
+namespace nQVSARP_1_4::nTest {
+
+struct tRoute {
+    std::string bus;
+    u32 line;
+    nQVSARP100::iIntent::tKind kind;
+    bool committed;
+};
+
+// The routes granted and not yet returned, in the order they were granted.
+std::vector<tRoute> liveRoutes();
+// Endpoints made and not yet destroyed.
+u64 liveEndpoints() noexcept;
+// The trigger bus of a device id; a device without one is on the default bus "dflt".
+void setTriggerBus(u32 deviceID, const std::string& bus);
+// The next route request fails with the code (0 takes it back).
+void refuseNextRoute(i32 code) noexcept;
+// Forgets every bus, route and refusal.
+void resetInterconnect();
+
+}  // namespace nQVSARP_1_4::nTest

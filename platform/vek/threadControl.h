@@ -1,0 +1,17 @@
+// Test controls of the platform threads. Never included by the driver.
+#pragma once
+
+#include "platform/qvTypes.h"
+
+namespace nQVVEK100::nTest {
+
+// Threads started by the platform and not yet stopped.
+u64 liveThreads() noexcept;
+
+// Waits until every live platform thread is parked in an event wait that nothing can end now: its
+// event is not signalled and its deadline lies ahead of the clock. Tests call it after they moved
+// the virtual clock or signalled a thread, to let the threads do what became due. False when the
+// threads did not park within `realLimitMs` of real time, which only a hung thread explains.
+bool waitForParkedThreads(u64 realLimitMs = 10'000) noexcept;
+
+}  // namespace nQVVEK100::nTest

@@ -1,0 +1,270 @@
+// Scans from their settings to their one is-done event, through the FIFO supervisor and the FIFO
+// primitive of each architecture, on modelled modules: the modelled relays follow the scan under
+// software and hardware triggers, and stop, abort and cancel end it. Afterwards the registry
+// entries, the trigger routes and the scan lock are free again. The poll timer runs on the virtual
+// clock.
+#include "platform/sarp/interconnectControl.h"
+#include "supervisors/scanLock.h"
+#include "supervisors/tFIFOSupervisor.h"
+#include "tests/hwPrimitives/fifo/fifoBenches.h"
+#include "tests/supervisors/scanBench.h"
+#include "tests/support/leakCheck.h"
+#include "topography/tCA1And2RoutableResource.h"
+
+namespace {
+
+using namespace nQVKOR100;
+using namespace nQVTest;
+using nQVFENRA100::tPrimitiveTask;
+using nQVFENRA100::tSupervisorMap;
+using nQVFENRA110::tSoftwareAction;
+using nQVFENRA110::tSoftwareActionStream;
+using nQVHost::tCAArchitecture;
+using nQVHost::tTopology;
+using tEvents = std::vector<tSoftwareActionStream::tEvent>;
+
+constexpr tSoftwareActionStream::tEvent kIsDone{tSoftwareAction::tKind::kIsDoneEvent, 0};
+
+// Trigger fields of terminal actions: 1 the scan's routed trigger, 1000 a software trigger.
+constexpr u32 kRoutedTrigger = 1;
+constexpr u32 kSoftwareTrigger = 1000;
+constexpr u32 kLine5 = 116;  // trigger lines are 111 to 118
+
+tTerminalAction action(u32 type, u32 trigger = 111) { return request(type, u"", u"", {}, trigger); }
+
+// A multiplexer com over ch0 to ch3 whose relays are `relayName(first + input)`.
+tTopology multiplexer(u32 first, u32 relays, std::u16string topologyName)
+{
+    tTopology device;
+    device.topologyName(std::move(topologyName));
+    for (u32 n = 0; n < relays; ++n) device.relay(relayName(n), n);
+    device.channel(u"com");
+    for (u32 input = 0; input < 4; ++input) {
+        nQVHost::tText channel = nQVHost::numbered(u"ch", input);
+        device.channel(channel);
+        device.connection(u"com", channel).relays(relayName(first + input));
+    }
+    device.timing().closeSettling = 300;
+    device.nonLatchingSwitch(1);
+    return device;
+}
+
+tFIFOSettings settingsFor(const tGUID& guid, std::u16string_view topology, const char* commandClass,
+    const tTerminalActions& actions, u32 continuous)
+{
+    tFIFOSettings settings;
+    tStatus2 status;
+    settings.setDeviceGUID(guid, status);
+    settings.setTopologyName(topology, status);
+    settings.setCommandClass(commandClass, status);
+    settings.setTerminalPathActions(actions, status);
+    settings.setContinuous(continuous, status);
+    settings.setMaxScanlistEntryExecuteTime(5000, status);
+    return settings;
+}
+
+class ScanRoad : public tVirtualClockTest {
+protected:
+    void run(tPrimitiveTask& task, u32 code)
+    {
+        tStatus2 status;
+        task.control(code, status);
+        ASSERT_EQ(status.getCode(), 0) << "control " << code;
+    }
+    static tSoftwareActionStream& stream(tPrimitiveTask& task) { return task.facade().stream(); }
+
+    tRegistriesReady ready;
+    tLeakCheck leaks;
+    const tGUID guid{std::array<u8, 16>{0x5C, 0xA0}};
+    tSupervisorMap map;
+};
+
+class CAScanRoad : public ScanRoad, public ::testing::WithParamInterface<tCAArchitecture> { };
+
+// com to ch0, a software trigger, com to ch1, a trigger out on line 5, the routed trigger (line 2),
+// the end. The module sits on an interconnect bus, where the scan takes line 5 for itself.
+TEST_P(CAScanRoad, RunsUnderASoftwareAndAHardwareTriggerToOneIsDoneEvent)
+{
+    bool ca3 = GetParam() == tCAArchitecture::kCA3;
+    const char* commandClass =
+        ca3 ? "nQVKOR100::nCA2CommandSeeds::tM46Command" : "nQVKOR100::nCA2CommandSeeds::tK41Command";
+    tCAScanModule module(GetParam());
+    tStatus2 status;
+    nQVSARP_1_4::nTest::resetInterconnect();
+    nQVSARP100::tInterconnectBusEndpoint* endpoint =
+        nQVSARP100::tInterconnectBusEndpointFactory::createByDevicePointer(module.device(), status, guid, {}, {}, {});
+    auto* fifo = module.makePrimitive(status, endpoint);
+    {
+        tRegisteredDevice device(guid, multiplexer(0, 8, u"mux4"), commandClass, *module.moduleStatus, fifo);
+        // The routing library chooses trigger line 2 (source 41) for the scan's wait.
+        std::unique_ptr<tHWStorageWithSimulation, nQVVEK100::tKernelDelete> routing(
+            createSimulatedStorage(32, iHWStorage::kWriteOnly, iHWStorage::kNotVolatile, status));
+        tCA1And2RoutableResource resource(routing.get(), nullptr, nullptr, &*module.mask, fifo, &guid);
+        resource.setRoutingAttribute(19, 41, status);
+
+        tFIFOSettings settings = settingsFor(guid, u"MUX4", commandClass,
+            requests({connect(u"com", u"ch0"), action(tAction::kWaitForTrigger, kSoftwareTrigger),
+                disconnect(u"com", u"ch0"), connect(u"com", u"ch1"), action(tAction::kGenerateTrigger, kLine5),
+                action(tAction::kWaitForTrigger, kRoutedTrigger)}),
+            0);
+        settings.setReserveHVAB(1, status);
+        tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+        task.configure(&settings, status);
+        task.reserve(map, status);
+        ASSERT_EQ(status.getCode(), 0);
+
+        run(task, tFIFOSupervisor::kLoad);
+        ASSERT_EQ(nQVSARP_1_4::nTest::liveRoutes().size(), 1u);
+        EXPECT_EQ(nQVSARP_1_4::nTest::liveRoutes()[0].line, 5u);
+        run(task, tFIFOSupervisor::kStart);
+        EXPECT_TRUE(module.registers.isClosed(0));
+        EXPECT_FALSE(module.registers.isClosed(1));
+        EXPECT_EQ(task.control(tFIFOSupervisor::kIsWaitingForTrigger, status), 1u);
+        letThreadsRun();
+        advance(31);
+        EXPECT_TRUE(stream(task).events().empty());
+
+        run(task, tFIFOSupervisor::kSoftwareTrigger);
+        EXPECT_FALSE(module.registers.isClosed(0));
+        EXPECT_TRUE(module.registers.isClosed(1));
+        advance(31);
+        EXPECT_TRUE(stream(task).events().empty()) << "waiting for line 2";
+        module.sequencer().pulseLine(2);
+        advance(31);
+        advance(100);
+        EXPECT_EQ(stream(task).events(), tEvents{kIsDone});
+        EXPECT_EQ(task.control(tFIFOSupervisor::kIsDone, status), 1u);
+        EXPECT_EQ(module.sequencer().pulsedLines(), std::vector<u32>{5});
+
+        run(task, tFIFOSupervisor::kStop);
+        run(task, tFIFOSupervisor::kEndScan);
+        EXPECT_TRUE(nQVSARP_1_4::nTest::liveRoutes().empty()) << "the trigger line is given back";
+        task.release(status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_FALSE(device.anythingTaken());
+        EXPECT_EQ(nQVVEK100::nTest::liveThreads(), 0u);
+        tStatus2 lock;
+        ASSERT_EQ(scanLock()->tryAcquire(lock), 1u) << "the scan lock is free";
+        scanLock()->release();
+        EXPECT_TRUE(module.registers.isClosed(1)) << "a finished scan leaves the relays where it put them";
+    }
+    nQVSARP100::tInterconnectBusEndpointFactory::destroy(endpoint);
+}
+
+TEST_P(CAScanRoad, CancelOfARunningScanStopsAbortsAndPostsOneIsDoneEvent)
+{
+    const char* commandClass = GetParam() == tCAArchitecture::kCA3 ? "nQVKOR100::nCA2CommandSeeds::tM46Command"
+                                                                   : "nQVKOR100::nCA2CommandSeeds::tK41Command";
+    tCAScanModule module(GetParam());
+    tStatus2 status;
+    auto* fifo = module.makePrimitive(status);
+    tRegisteredDevice device(guid, multiplexer(0, 8, u"mux4"), commandClass, *module.moduleStatus, fifo);
+    tFIFOSettings settings = settingsFor(guid, u"mux4", commandClass,
+        requests({connect(u"com", u"ch2"), action(tAction::kWaitForTrigger, kSoftwareTrigger)}), 1);
+    tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+    task.configure(&settings, status);
+    task.reserve(map, status);
+    run(task, tFIFOSupervisor::kLoad);
+    run(task, tFIFOSupervisor::kStart);
+    EXPECT_TRUE(module.registers.isClosed(2));
+
+    // An abort while the sequencer runs finds the module busy: the idle wait runs out.
+    tStatus2 abort;
+    task.control(tFIFOSupervisor::kAbort, abort);
+    EXPECT_EQ(abort.getCode(), kStatusTimeout);
+    EXPECT_EQ(stream(task).events(), (tEvents{{tSoftwareAction::tKind::kStatusEvent, kStatusTimeout}, kIsDone}));
+
+    run(task, tFIFOSupervisor::kStop);
+    run(task, tFIFOSupervisor::kStart);
+    stream(task).clearEvents();
+    task.cancel(status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(stream(task).events(), tEvents{kIsDone});
+    EXPECT_FALSE(module.sequencer().isRunning());
+    EXPECT_EQ(device.log.size(), 2u) << "each abort restored the switch state through the immediate-mode primitive";
+    task.release(status);
+    EXPECT_FALSE(device.anythingTaken());
+}
+
+INSTANTIATE_TEST_SUITE_P(, CAScanRoad, ::testing::Values(tCAArchitecture::kCA2, tCAArchitecture::kCA3),
+    [](const auto& test) { return test.param == tCAArchitecture::kCA2 ? "CA2" : "CA3"; });
+
+TEST_F(ScanRoad, PXIA1StepsUnderItsTriggersAndAnAbortEndsIt)
+{
+    tPXIA1ScanModule module;
+    tStatus2 status;
+    auto* fifo = module.makePrimitive(status);
+    tRegisteredDevice device(
+        guid, multiplexer(0, 8, u"pxia1 mux"), "nQVKOR100::tPXIA1Command", *module.moduleStatus, fifo);
+    tFIFOSettings settings = settingsFor(guid, u"PXIA1 Mux", "nQVKOR100::tPXIA1Command",
+        requests({connect(u"com", u"ch0"), action(tAction::kWaitForTrigger), disconnect(u"com", u"ch0"),
+            connect(u"com", u"ch3"), action(tAction::kWaitForTrigger)}),
+        0);
+    tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+    task.configure(&settings, status);
+    task.reserve(map, status);
+    run(task, tFIFOSupervisor::kLoad);
+    run(task, tFIFOSupervisor::kStart);
+    EXPECT_TRUE(module.registers.isClosed(0));
+    EXPECT_EQ(task.control(tFIFOSupervisor::kIsWaitingForTrigger, status), 1u);
+    run(task, tFIFOSupervisor::kSoftwareTrigger);
+    EXPECT_FALSE(module.registers.isClosed(0));
+    EXPECT_TRUE(module.registers.isClosed(3));
+    module.registers.pulseTrigger();
+    EXPECT_FALSE(module.registers.isRunning()) << "the module has run to its end";
+    letThreadsRun();
+    advance(31);
+    EXPECT_TRUE(stream(task).events().empty()) << "which the run bit of the driver's image does not show";
+
+    run(task, tFIFOSupervisor::kAbort);
+    EXPECT_EQ(stream(task).events(), tEvents{kIsDone});
+    run(task, tFIFOSupervisor::kStop);
+    run(task, tFIFOSupervisor::kEndScan);
+    EXPECT_TRUE(module.registers.fifo().empty());
+    task.release(status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_FALSE(device.anythingTaken());
+}
+
+TEST_F(ScanRoad, VOLXA2StepsItsSelectsAndACancelEndsTheScan)
+{
+    const tGUID volxa2{std::array<u8, 16>{0x5C, 0xA2}};
+    tVOLXA2ScanModule module(volxa2);
+    tStatus2 status;
+    tCommandPtr fifoCommand = createCommand("nQVKOR100::tVOLXA2Command");
+    auto* fifo = module.makePrimitive(fifoCommand.get(), status);
+    tTopology topology = multiplexer(1, 32, u"K31/2-Wire 32x1 Mux");
+    topology.relay(u"cjtemp", 56);
+    topology.relay(u"1wire", 57);
+    topology.relay(u"hlselect", 58);
+    tRegisteredDevice device(volxa2, topology, "nQVKOR100::tVOLXA2Command", *module.moduleStatus, fifo);
+    tTerminalActions scan = requests({connect(u"com", u"ch0"), action(tAction::kGenerateTrigger),
+        action(tAction::kWaitForTrigger), disconnect(u"com", u"ch0"), action(tAction::kSettle), connect(u"com", u"ch1"),
+        action(tAction::kGenerateTrigger), action(tAction::kWaitForTrigger)});
+    tFIFOSettings settings = settingsFor(volxa2, u"K31/2-Wire 32x1 Mux", "nQVKOR100::tVOLXA2Command", scan, 1);
+    tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+    task.configure(&settings, status);
+    task.reserve(map, status);
+    ASSERT_EQ(status.getCode(), 0);
+    run(task, tFIFOSupervisor::kLoad);
+    run(task, tFIFOSupervisor::kStart);
+    // Channels 1 and 2 are the relays k1 and k2 of the connections.
+    EXPECT_EQ(module.registers.selects(), (std::vector<u32>{1, 2}));
+    EXPECT_EQ(module.registers.selected(), 1u);
+    EXPECT_EQ(task.control(tFIFOSupervisor::kIsWaitingForTrigger, status), 1u) << "no hardware FIFO: after a sleep";
+    run(task, tFIFOSupervisor::kSoftwareTrigger);
+    EXPECT_EQ(module.registers.selected(), 2u);
+    run(task, tFIFOSupervisor::kSoftwareTrigger);
+    EXPECT_EQ(module.registers.selected(), 1u);
+    letThreadsRun();
+    advance(31);
+    EXPECT_TRUE(stream(task).events().empty()) << "a VOLXA2 scan is never done";
+
+    task.cancel(status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(stream(task).events(), tEvents{kIsDone});
+    task.release(status);
+    EXPECT_FALSE(device.anythingTaken());
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// The registries keep the tables that their first entries make them grow, for the life of the
+// module. A fixture whose leak check must not count those tables declares this before the check.
+#pragma once
+
+#include "connectionState/tSwitchState.h"
+#include "hwPrimitives/moduleStatus/tModuleStatus.h"
+#include "interfaces/iFIFOPrimitive.h"
+#include "interfaces/iImmediateModePrimitive.h"
+#include "interfaces/iReadHWRelayState.h"
+#include "interfaces/iRelayCount.h"
+#include "interfaces/iTimingPrimitive.h"
+#include "registry/registries.h"
+
+namespace nQVTest {
+
+struct tRegistriesReady {
+    tRegistriesReady()
+    {
+        static bool grown = false;
+        if (grown) return;
+        grown = true;
+        grow(nQVKOR100::moduleStatusRegistry());
+        grow(nQVKOR100::immediateModePrimitiveRegistry());
+        grow(nQVKOR100::fifoPrimitiveRegistry());
+        grow(nQVKOR100::timingPrimitiveRegistry());
+        grow(nQVKOR100::switchStateRegistry());
+        grow(nQVKOR100::relayCountRegistry());
+        grow(nQVKOR100::readHWRelayStateRegistry());
+    }
+
+private:
+    template <class T> static void grow(nQVKOR100::tPrimitivePool<T>& pool)
+    {
+        const nQVULM100::tGUID scratch(std::array<u8, 16>{0xEE, 0xEE});
+        nQVKOR100::tStatus2 status;
+        pool.add(new nQVKOR100::tPrimitivePoolEntry<T>(scratch, nullptr, status), status);
+        pool.remove(scratch);
+    }
+};
+
+}  // namespace nQVTest
