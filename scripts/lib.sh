@@ -13,7 +13,9 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# JOBS overrides the count, for machines shared with other builds.
 build_jobs() {
+  [ -n "${JOBS:-}" ] && { echo "$JOBS"; return; }
   local cores
   cores=$(nproc)
   echo $(( cores > 8 ? 8 : cores ))
