@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(, CAScanRoad, ::testing::Values(tCAArchitecture::kCA2, 
 
 // A CA1 module in a VOLX chassis, with its endpoint on the chassis interconnect bus as the CA1
 // driver makes it: com to ch0, a software trigger, com to ch1, a trigger out on line 5, the routed
-// trigger (line 2), the end; then the same scan loaded and run once more from the start.
+// trigger (line 2), the end; then the same scan loaded and run once more from the start, and a third
+// time, cancelled.
 TEST_F(ScanRoad, CA1InAVOLXChassisRunsUnderASoftwareAndAHardwareTriggerToOneIsDoneEvent)
 {
     const char* commandClass = "nQVKOR100::tCA1Command";
@@ -260,6 +261,20 @@ TEST_F(ScanRoad, CA1InAVOLXChassisRunsUnderASoftwareAndAHardwareTriggerToOneIsDo
             EXPECT_TRUE(nQVSARP_1_4::nTest::liveRoutes().empty()) << "the trigger line is given back";
         }
         EXPECT_EQ(module.sequencer().pulsedLines(), (std::vector<u32>{5, 5}));
+
+        // A third run, cancelled while it waits for the software trigger: stopped, aborted, its
+        // line given back, and one is-done event.
+        stream(task).clearEvents();
+        run(task, tFIFOSupervisor::kLoad);
+        run(task, tFIFOSupervisor::kStart);
+        ASSERT_EQ(nQVSARP_1_4::nTest::liveRoutes().size(), 1u);
+        task.cancel(status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_EQ(stream(task).events(), tEvents{kIsDone});
+        EXPECT_FALSE(module.sequencer().isRunning());
+        EXPECT_TRUE(nQVSARP_1_4::nTest::liveRoutes().empty());
+        advance(100);
+        EXPECT_EQ(stream(task).events(), tEvents{kIsDone}) << "and no second one from the timer";
         EXPECT_EQ(module.registers.unknownWords, 0u);
         task.release(status);
         EXPECT_EQ(status.getCode(), 0);
