@@ -288,6 +288,48 @@ TEST_F(ScanRoad, CA1InAVOLXChassisRunsUnderASoftwareAndAHardwareTriggerToOneIsDo
     EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), 0u);
 }
 
+// A CA1 module that stays busy, or another module in its slot: the start fails with the stated
+// code within its bounded wait, nothing is armed or posted, and the release gives everything back.
+TEST_F(ScanRoad, CA1InAVOLXChassisThatCannotStartPostsNothing)
+{
+    struct tCase {
+        const char* what;
+        void (*fault)(nQVHost::tFaults&);
+        i32 code;
+    };
+    const tCase cases[] = {
+        {"stays busy", [](nQVHost::tFaults& f) { f.staysBusy = true; }, kStatusTimeout},
+        {"another module", [](nQVHost::tFaults& f) { f.otherModule = true; }, kStatusModuleMismatch},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        tCA1ScanModule module(guid);
+        tStatus2 status;
+        auto* fifo = module.makePrimitive(status);
+        tRegisteredDevice device(
+            guid, multiplexer(0, 8, u"mux4"), "nQVKOR100::tCA1Command", *module.moduleStatus, fifo);
+        tFIFOSettings settings = settingsFor(guid, u"mux4", "nQVKOR100::tCA1Command",
+            requests({connect(u"com", u"ch0"), action(tAction::kWaitForTrigger, kSoftwareTrigger)}), 0);
+        tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+        task.configure(&settings, status);
+        task.reserve(map, status);
+        run(task, tFIFOSupervisor::kLoad);
+        c.fault(module.registers.faults);
+        u64 before = tVirtualClock::nowUs();
+        tStatus2 start;
+        task.control(tFIFOSupervisor::kStart, start);
+        EXPECT_EQ(start.getCode(), c.code);
+        EXPECT_LT(tVirtualClock::nowUs() - before, 25000u);
+        letThreadsRun();
+        advance(100);
+        EXPECT_TRUE(stream(task).events().empty());
+        task.release(status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_FALSE(device.anythingTaken());
+        EXPECT_EQ(nQVVEK100::nTest::liveThreads(), 0u);
+    }
+}
+
 TEST_F(ScanRoad, PXIA1StepsUnderItsTriggersAndAnAbortEndsIt)
 {
     tPXIA1ScanModule module;

@@ -151,6 +151,7 @@ public:
         tStatus2 status;
         factory.initialize(0, bench_.device(), status);
         control = makeStorage(factory, R::kControl, iHWStorage::kWriteOnly);
+        control->set32(3, 5, 18, status);  // as the CA1 driver seeds it; it reaches the module with the start
         statusRegister = makeStorage(factory, R::kStatus, iHWStorage::kReadOnly);
         fifoData = makeStorage(factory, R::kFIFOData, iHWStorage::kWriteOnly);
         strobe = makeStorage(factory, R::kStrobe, iHWStorage::kWriteOnly);
