@@ -139,6 +139,15 @@ TEST_P(SerialEEPROM, AChipThatStaysBusyTimesOutAndTheWriteGoesNoFurther)
     EXPECT_LT(waited, 17000u);
     for (const tCommand& command : chip.commands()) EXPECT_NE(command.address, 1u);  // the second byte never came
     EXPECT_EQ(chip.memory()[0], 0xFF);
+
+    // The failed write left the chip deselected: once it is ready again, the next command is its own.
+    chip.staysBusy = false;
+    chip.memory()[8] = 0x5A;
+    u8 byte = 0;
+    tStatus2 again;
+    eeprom->blockRead(8, 1, &byte, again);
+    EXPECT_EQ(again.getCode(), 0);
+    EXPECT_EQ(byte, 0x5A);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, SerialEEPROM,
