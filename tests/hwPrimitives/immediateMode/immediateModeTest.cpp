@@ -353,6 +353,47 @@ TEST_F(ChassisModule, VOLXA2WordsReachTheModuleAtEverySettleMarker)
     EXPECT_EQ(refused.getCode(), kStatusInvalidArgument);
 }
 
+// Bank 7 of a VOLXA2 selects the signal paths: once bit 1 has closed (or bit 2 opened), bit 2 may
+// only move after what is pending has been sent and has settled.
+TEST_F(ChassisModule, VOLXA2SettlesASignalPathChangeBeforeBit2Moves)
+{
+    nQVHost::tVOLXA2Registers registers;
+    bringUp(registers, "nQVKOR100::tVOLXA2Command", deviceWith(false, 64));
+    tStoragePtr statusRegister = makeStorage(factory, nQVHost::tVOLXA2Registers::kStatus, kReadOnly);
+    tStoragePtr storages[4] = {makeStorage(factory, 1, kWriteOnly), makeStorage(factory, 6, kWriteOnly),
+        makeStorage(factory, 55, kWriteOnly), makeStorage(factory, 52, kWriteOnly)};
+    auto moduleStatus = moduleStatusOver<tVOLXA2ModuleStatus>(statusRegister.get());
+    tVOLXA2ImmediateModePrimitive primitive(*moduleStatus, *storages[0], *storages[1], *storages[2], *storages[3]);
+    constexpr u32 kBank7 = 7u << 26;
+    struct tCase {
+        const char* what;
+        tWords list;
+        tWords reg52;  // what reaches register 52, in order
+        bool settledBetween;
+    };
+    const tCase cases[] = {
+        {"bit 1 closes, then bit 2 closes", {kBank7 | 2, kBank7 | 6}, {0x200, 0x600}, true},
+        // From 0b110: bit 1 opening is no event; bit 2 opening is, and sends what was pending first.
+        {"bit 2 opens, then closes again", {kBank7 | 4, kBank7 | 0, kBank7 | 4}, {0x400, 0x400}, true},
+        {"bit 0 alone: no event", {kBank7 | 5, kBank7 | 4}, {0x400}, false},
+    };  // each case starts where the one before ended
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        registers.clearLog();
+        tStatus2 status;
+        tCommandList list;
+        for (u32 word : c.list) list.pushBack(word);
+        primitive.setCommands(list, status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_EQ(registers.writesTo(52), c.reg52);
+        if (c.settledBetween) {
+            EXPECT_GE(gapsBetweenWrites(registers, 52).at(0), kCloseSettling);
+        }
+        u32 last = c.list.back() & 7;
+        for (u32 bit = 0; bit < 3; ++bit) EXPECT_EQ(registers.isClosed(56 + bit), (last >> bit & 1) != 0);
+    }
+}
+
 TEST_F(ChassisModule, K53ControlWordsWaitForTheModuleAndSettlePointsForTheRelays)
 {
     nQVHost::tK53Registers registers;
