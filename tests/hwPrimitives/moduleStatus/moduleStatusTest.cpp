@@ -11,6 +11,7 @@
 #include "tests/support/hardwareBench.h"
 #include "tests/support/leakCheck.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,6 +120,44 @@ TEST_F(CAModuleStatus, AModuleThatStaysBusyTimesOutAfterASecondFullWait)
         EXPECT_EQ(status.getCode(), kStatusTimeout);
         EXPECT_GE(waited, c.atLeast);
         EXPECT_LE(waited, c.atMost);
+    }
+}
+
+// With settling times of 5000 and 20000 microseconds, a module that stays busy is polled with halving
+// intervals around 5000 (until 6000), looked at as often as the thread yields until 10000, polled
+// again around 20000 (until 21000), and looked at as often as the thread yields until the limit.
+TEST_F(CAModuleStatus, ASettleWaitPollsAroundEachSettlingTimeAndYieldsBetween)
+{
+    tPassiveTimingPrimitive times{settlingTimes(5000, 20000)};
+    tCA2ModuleStatusPXI moduleStatus(*statusRegister, *refresh, times, 1, 0);
+    registers.faults.staysBusy = true;
+    tStatus2 status;
+    moduleStatus.restartSettleTimer(status);
+    u64 start = tVirtualClock::nowUs();
+    registers.clearLog();
+    moduleStatus.waitSettledWithin(30000, 5000, 20000, 1, status);  // no second pass
+    EXPECT_EQ(status.getCode(), kStatusTimeout);
+    std::vector<u64> looks;
+    for (const nQVHost::tRegisterAccess& access : registers.log())
+        if (!access.write && access.reg == tCARegisters::kStatus) looks.push_back(access.atNs / 1000 - start);
+    ASSERT_GE(looks.size(), 2u);
+    EXPECT_GE(looks.back(), 30000u);
+    // The longest pause that begins in each window: a first interval of half the time to the target,
+    // or a yield.
+    struct tWindow {
+        u64 from;
+        u64 to;
+        u64 longestAtLeast;
+        u64 longestAtMost;
+    };
+    for (tWindow w : {tWindow{0, 100, 2500, 2600}, tWindow{100, 6000, 1250, 1300}, tWindow{6100, 9900, 0, 20},
+             tWindow{9950, 10100, 5000, 5100}, tWindow{10100, 21000, 2500, 2600}, tWindow{21100, 29900, 0, 20}}) {
+        SCOPED_TRACE(w.from);
+        u64 longest = 0;
+        for (u64 i = 0; i + 1 < looks.size(); ++i)
+            if (looks[i] >= w.from && looks[i] < w.to) longest = std::max(longest, looks[i + 1] - looks[i]);
+        EXPECT_GE(longest, w.longestAtLeast);
+        EXPECT_LE(longest, w.longestAtMost);
     }
 }
 
