@@ -151,6 +151,29 @@ TEST_F(PXICAModule, CA2WordsReachTheModuleInOrderAfterTheirWaits)
     EXPECT_GE(gaps[first.size() - 1], 6000u);
 }
 
+// After a reset-all, release-all or power-down word the module works longer than two short waits:
+// the next word waits with the long limit.
+TEST_F(PXICAModule, AResetReleaseOrPowerDownGivesTheNextWordTheLongLimit)
+{
+    bringUp(tCAArchitecture::kCA2, false, "nQVKOR100::nCA2CommandSeeds::tXX42Command");
+    registers->resetTime = 50000;
+    registers->settleTime = 30000;
+    for (u32 word : {0x3E000000u, 0x3D000000u, 0x3F000000u}) {
+        SCOPED_TRACE(word);
+        nQVVEK100::nTest::advanceVirtualClock(100'000'000);  // idle again after the word before
+        registers->clearLog();
+        tCommandList list;
+        list.pushBack(word);
+        list.pushBack(0x0000FFFD);
+        tStatus2 status;
+        primitive->setCommands(list, status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_EQ(registers->writesTo(tCARegisters::kCommand), (tWords{word, 0x0000FFFD}));
+        EXPECT_GE(gapsBetweenWrites(*registers, tCARegisters::kCommand).at(0), 30000u);
+    }
+    EXPECT_EQ(registers->overlaps, 0u);
+}
+
 TEST_F(PXICAModule, CA2TimedModeWaitsTheSettlingTimeInsteadOfWritingDelays)
 {
     bringUp(tCAArchitecture::kCA2, false, "nQVKOR100::nCA2CommandSeeds::tXX42Command");
