@@ -171,6 +171,17 @@ TEST_F(PXICAModule, AResetReleaseOrPowerDownGivesTheNextWordTheLongLimit)
         EXPECT_EQ(registers->writesTo(tCARegisters::kCommand), (tWords{word, 0x0000FFFD}));
         EXPECT_GE(gapsBetweenWrites(*registers, tCARegisters::kCommand).at(0), 30000u);
     }
+    // Timed, a reset-all is still awaited on the module, with the long limit.
+    tStatus2 timed;
+    primitive->setImmediateExecuteTime(1000000, 4000, timed);
+    nQVVEK100::nTest::advanceVirtualClock(100'000'000);
+    registers->clearLog();
+    tCommandList list;
+    list.pushBack(0x3E000000);
+    list.pushBack(0x0000FFFD);
+    primitive->setCommands(list, timed);
+    EXPECT_EQ(timed.getCode(), 0);
+    EXPECT_GE(gapsBetweenWrites(*registers, tCARegisters::kCommand).at(0), 50000u);
     EXPECT_EQ(registers->overlaps, 0u);
 }
 

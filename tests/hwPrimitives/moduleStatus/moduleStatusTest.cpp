@@ -179,6 +179,15 @@ TEST_F(CAModuleStatus, InvalidateWaitsForAnIdleReadyModuleThenReadsTheRefreshReg
     EXPECT_EQ(status.getCode(), kStatusTimeout);
     EXPECT_GE(tVirtualClock::nowUs() - start, 10000000u);
     EXPECT_LT(tVirtualClock::nowUs() - start, 10100000u);
+
+    // Idle is not enough: bit 9 must show the module ready.
+    tStatus2 made;
+    tHWStorageWithSimulation notReady(32, kReadOnly, iHWStorage::kVolatile, made);
+    notReady.set32(0, 32, 0x20B0, made);
+    tCA2ModuleStatusPXI waiting(notReady, notReady, timing, 1, 0);
+    tStatus2 never;
+    waiting.invalidate(never);
+    EXPECT_EQ(never.getCode(), kStatusTimeout);
 }
 
 // The status-register checks, on simulated images.
