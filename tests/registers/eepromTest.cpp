@@ -86,6 +86,7 @@ TEST_P(SerialEEPROM, WritesPageByPageAndReadsTheBytesBack)
         if (command.opcode == (isSPI() ? u32{kSPIWrite} : u32{kMicrowireWrite})) written.push_back(command.address);
     EXPECT_EQ(written, (std::vector<u32>{30, 31, 32, 33}));
     // Each byte: write enable, (erase,) write, the ready test, (write disable).
+    ASSERT_GE(chip.commands().size(), 3u);
     if (isSPI()) {
         EXPECT_EQ(chip.commands()[0].opcode, u32{kSPIEnable});
         EXPECT_EQ(chip.commands()[1], (tCommand{kSPIWrite, 30, 0x11}));

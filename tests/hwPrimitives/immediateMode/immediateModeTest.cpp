@@ -240,6 +240,14 @@ TEST_F(PXICAModule, HoldWordsAreNeverWrittenAndAWaitForSettlingListLeavesTheSett
     EXPECT_GE(gapsBetweenWrites(*registers, tCARegisters::kCommand).back(), 5000u);
     EXPECT_EQ(status.getCode(), 0);
     EXPECT_EQ(registers->overlaps, 0u);
+
+    // Timed, a hold word is waited out in software, and still not written.
+    primitive->setImmediateExecuteTime(1000000, 4000, status);
+    registers->clearLog();
+    primitive->setCommands(listOf({0x0000FFFD, 0x3C000FA0, 0x0001FFFD}), status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(registers->writesTo(tCARegisters::kCommand), (tWords{0x0000FFFD, 0x0001FFFD}));
+    EXPECT_GE(gapsBetweenWrites(*registers, tCARegisters::kCommand).at(0), 4000u);
 }
 
 TEST_F(PXICAModule, CA3WritesALongListInPiecesThatFitItsQueue)
@@ -312,6 +320,16 @@ TEST(PXIA1ImmediateMode, WordsWaitForReadyAndMarkedWordsForTheSettle)
     EXPECT_EQ(registers.overlaps, 0u);
     EXPECT_GE(gapsBetweenWrites(registers, nQVHost::tPXIA1Registers::kCommand)[0], registers.settleTime);
     expectRelaysAsRecorded(*state, kRelays, [&](u32 n) { return registers.isClosed(n); });
+
+    // A list that ends with a marked word returns once the relays have settled.
+    tCommandList marked;
+    marked.pushBack(0x8101);
+    primitive.setCommands(marked, status);
+    EXPECT_EQ(status.getCode(), 0);
+    u64 writtenAt = 0;
+    for (const nQVHost::tRegisterAccess& access : registers.log())
+        if (access.write && access.reg == nQVHost::tPXIA1Registers::kCommand) writtenAt = access.atNs / 1000;
+    EXPECT_GE(tVirtualClock::nowUs() - writtenAt, registers.settleTime);
 }
 
 // The chassis modules, through their slot in a modelled chassis.
