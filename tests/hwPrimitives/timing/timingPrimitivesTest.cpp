@@ -65,6 +65,7 @@ TEST(PXIA1TimingPrimitive, ProgramsOneDelayInItsRange)
         {{.close = 500, .scanDelay = 800}, 0, 6400, 0},  // the larger of scan delay and settling time
         {{.close = 500, .advanceDelay = 900}, 0, 7200, 0},  // an advance delay above the settling time
         {{.close = 900, .advanceDelay = 500}, 0, 7200, 0},
+        {{.close = 500, .advanceDelay = 900, .scanDelay = 0}, 0, 7200, 0},  // a scan delay of 0 counts as none
         {{}, 0, 0, kStatusDelayTooLong},  // nothing set: 0xFFFFFFFF microseconds
     };
     for (const tCase& c : cases) {
