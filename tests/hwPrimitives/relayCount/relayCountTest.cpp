@@ -232,6 +232,9 @@ TEST_F(CARelayCount, ReadBackReportsEachRelayOfABank)
     EXPECT_EQ(bankState, 0x80u);
     readBack.setStateOfRelayOnBankState(relayName(2), names(), bankState, kClosed, status);
     EXPECT_EQ(bankState, 0x40u);
+    bankState = 0xFFFFFF;
+    readBack.setStateOfRelayOnBankState(relayName(2), names(), bankState, kUndetermined, status);
+    EXPECT_EQ(bankState, 0xFFFE3Fu);  // code 0, and only relay 2's three bits
     EXPECT_EQ(status.getCode(), 0);
 }
 
