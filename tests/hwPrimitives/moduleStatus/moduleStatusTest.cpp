@@ -306,6 +306,35 @@ TEST_F(CA3ModuleStatus, RoomInTheQueueIsAwaitedForTheWordsToCome)
     EXPECT_LT(tVirtualClock::nowUs() - start, 11 * 2000 + 1000u);
 }
 
+// A module that never gets to the awaited bit: each wait of the counter and read-back side ends
+// with -200221 once its own limit has passed.
+TEST_F(CA3ModuleStatus, EachStatusBitWaitEndsAtItsOwnLimit)
+{
+    tCA3ModuleStatus moduleStatus(*statusRegister, *refresh, timing, 1, 1, *queue);
+    registers.faults.staysBusy = true;
+    struct tCase {
+        const char* wait;
+        void (*run)(tCA3ModuleStatus&, tStatus2&);
+        u64 limit;
+    };
+    const tCase cases[] = {
+        {"bit 2 clear", [](tCA3ModuleStatus& m, tStatus2& s) { m.waitForBit2Clear(215000, s); }, 215000},
+        {"bit 6 clear", [](tCA3ModuleStatus& m, tStatus2& s) { m.waitForBit6Clear(s); }, 300000},
+        {"bit 5 set", [](tCA3ModuleStatus& m, tStatus2& s) { m.waitForBit5Set(s); }, 20000},
+        {"bit 4 set", [](tCA3ModuleStatus& m, tStatus2& s) { m.waitForBit4Set(s); }, 20000},
+        {"bit 24 set", [](tCA3ModuleStatus& m, tStatus2& s) { m.waitForBit24Set(s); }, 50},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.wait);
+        tStatus2 status;
+        u64 start = tVirtualClock::nowUs();
+        c.run(moduleStatus, status);
+        EXPECT_EQ(status.getCode(), kStatusTimeout);
+        EXPECT_GE(tVirtualClock::nowUs() - start, c.limit);
+        EXPECT_LE(tVirtualClock::nowUs() - start, c.limit + 200);
+    }
+}
+
 TEST_F(CA3ModuleStatus, CommandsDoneWaitsTheLongLimitForALongWord)
 {
     tCA3ModuleStatus moduleStatus(*statusRegister, *refresh, timing, 1, 1, *queue);
