@@ -125,12 +125,17 @@ void tSlotPrimitive::strobe(bool enable, tStatus2& status) noexcept
 }
 
 // Times are multiplied in 64 bits: one whose tenths do not fit the register is refused.
+bool tSlotPrimitive::fitsRegister(u32 time, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return false;
+    if (u64{time} * kTimeScale <= 0xFFFFFFFFu) return true;
+    setError(status, kStatusCarrierRefused);
+    return false;
+}
+
 void tSlotPrimitive::writeTime(u32 registerIndex, u32 time, tStatus2& status) noexcept
 {
-    if (status.isFatal()) return;
-    u64 tenths = u64{time} * kTimeScale;
-    if (tenths > 0xFFFFFFFFu) return setError(status, kStatusCarrierRefused);
-    setAndFlush(registerIndex, 0, 32, static_cast<u32>(tenths), status);
+    if (fitsRegister(time, status)) setAndFlush(registerIndex, 0, 32, time * kTimeScale, status);
 }
 
 void tSlotPrimitive::activate(tStatus2& status) noexcept
@@ -240,26 +245,22 @@ u32 tSlotPrimitive::getOpenTime(tStatus2& status) noexcept
 
 void tSlotPrimitive::setCloseTime(u32 time, tStatus2& status) noexcept
 {
-    if (!hasCardFlash(status) || !isActiveNow(status)) return;
+    if (!hasCardFlash(status) || !isActiveNow(status) || !fitsRegister(time, status)) return;
     if (simulated_ == 0) {
         strobe(false, status);
         writeTime(nSlotRegister::kCloseTime, time, status);
         strobe(true, status);
-    } else if (u64{time} * kTimeScale > 0xFFFFFFFFu) {
-        return setError(status, kStatusCarrierRefused);
     }
     if (status.isNotFatal()) closeTime_ = time;
 }
 
 void tSlotPrimitive::setOpenTime(u32 time, tStatus2& status) noexcept
 {
-    if (!hasCardFlash(status) || !isActiveNow(status)) return;
+    if (!hasCardFlash(status) || !isActiveNow(status) || !fitsRegister(time, status)) return;
     if (simulated_ == 0) {
         strobe(false, status);
         writeTime(nSlotRegister::kOpenTime, time, status);
         strobe(true, status);
-    } else if (u64{time} * kTimeScale > 0xFFFFFFFFu) {
-        return setError(status, kStatusCarrierRefused);
     }
     if (status.isNotFatal()) openTime_ = time;
 }

@@ -91,6 +91,7 @@ private:
     bool isActiveNow(tStatus2& status) const noexcept;
     void strobe(bool enable, tStatus2& status) noexcept;
     void route(tRouting mode, u32 thread, tStatus2& status) noexcept;
+    static bool fitsRegister(u32 time, tStatus2& status) noexcept;
     void writeTime(u32 registerIndex, u32 time, tStatus2& status) noexcept;
     void setAndFlush(u32 registerIndex, u32 low, u32 width, u32 value, tStatus2& status) noexcept;
     u32 unroutedThread() const noexcept { return slotCount_ - 1; }
