@@ -73,7 +73,8 @@ tCarrierModel::tCarrierModel()
         rules_[address] = ro;
     for (u32 address : {0x10u, 0x190u, kFlashCommand}) rules_[address] = wo;
     rules_[0x0C] = rw();
-    rules_[0x40] = rw(0x1F, 0x600);  // bits 0-4 pulse; bits 9 and 10 are the relay-count and ready status
+    // Bits 0-4 pulse; bits 9 and 10 are the relay-count busy and ready status, 11-13 its failure kind.
+    rules_[0x40] = rw(0x1F, 0x3E00);
     rules_[0x60] = {kAll, 0x3F, false};
     rules_[0x64] = {kAll, 0x3F, false};
     rules_[0x180] = {kAll, 0x80000000, false};
@@ -154,15 +155,10 @@ u32 tCarrierModel::load(u32 address)
         return 0;
     }
     if (!rule->readable) return 0;
-    if (isThreadRegister(address)) {
-        const tThread& thread = threads_[(address - kThreadBase) / kThreadStride];
-        u32 offset = (address - kThreadBase) % kThreadStride;
-        if (offset == kThreadControl) return (peek(address) & ~kRunningBit) | (thread.running ? kRunningBit : 0);
-        if (offset == kThreadLevels) {
-            auto used = static_cast<u32>(thread.queue.size());
-            return (kFIFOEntries - used) << 16 | used;
-        }
-    }
+    // The running bit is the thread's own state, whatever was put into the register.
+    if (isThreadRegister(address) && (address - kThreadBase) % kThreadStride == kThreadControl)
+        return (peek(address) & ~kRunningBit) |
+            (threads_[(address - kThreadBase) / kThreadStride].running ? kRunningBit : 0);
     switch (address) {
     case kLinks: return loadLinks();
     case kAnswer: return loadAnswer();
@@ -208,11 +204,15 @@ void tCarrierModel::storeThread(u32 index, u32 offset, u32 value)
             for (u32 word : queued) execute(index, word);
         }
     }
-    if (offset != kThreadPort) return;
-    if (thread.running)
-        execute(index, value);
-    else if (thread.queue.size() < kFIFOEntries)
-        thread.queue.push_back(value);
+    if (offset == kThreadPort) {
+        if (thread.running)
+            execute(index, value);
+        else if (thread.queue.size() < kFIFOEntries)
+            thread.queue.push_back(value);
+    }
+    // The levels the thread shows: its FIFO's free and used entries.
+    auto used = static_cast<u32>(thread.queue.size());
+    words_[kThreadBase + kThreadStride * index + kThreadLevels] = (kFIFOEntries - used) << 16 | used;
 }
 
 void tCarrierModel::execute(u32 thread, u32 word)
@@ -267,12 +267,18 @@ void tCarrierModel::ask()
             answers_.push_back((links_[link].neighbour->peek(kPublishedId) & 0xFFFF) | link << 16);
 }
 
+void tCarrierModel::setLinkState(u32 link, u32 state)
+{
+    u32 shift = 16 + 2 * link;
+    words_[kLinks] = (peek(kLinks) & ~(3u << shift)) | (state & 3) << shift;
+}
+
 u32 tCarrierModel::loadLinks()
 {
-    u32 value = peek(kLinks) & ~(0xFu << 16) & ~kAnswerWaiting;
+    u32 value = peek(kLinks);
     for (u32 link = 0; link < 2; ++link) {
-        u32 state = links_[link].neighbour != nullptr ? 1 : linkStates_[link];
-        value |= (state & 3) << (16 + 2 * link);
+        u32 shift = 16 + 2 * link;
+        if (links_[link].neighbour != nullptr) value = (value & ~(3u << shift)) | 1u << shift;
     }
     return value | (answers_.empty() && !answerStuck ? 0 : kAnswerWaiting);
 }

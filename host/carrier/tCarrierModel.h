@@ -101,7 +101,7 @@ public:
     // The expansion bus. Link 0 is the first, 1 the second; a joined link reads as state 1.
     static void join(tCarrierModel& a, u32 linkA, tCarrierModel& b, u32 linkB);
     // State 0 to 3 of a link that is not joined.
-    void setLinkState(u32 link, u32 state) { linkStates_[link] = state; }
+    void setLinkState(u32 link, u32 state);
     // Answers that the bus holds now; a stuck bus always says that one is waiting.
     std::vector<u32>& pendingAnswers() { return answers_; }
     bool answerStuck = false;
@@ -165,7 +165,6 @@ private:
     std::map<u32, bool> relays_;  // key: slot << 16 | bank << 2 | relay
     u32 ignoredRamWrites_ = 0;
     std::array<tLink, 2> links_;
-    std::array<u32, 2> linkStates_{};
     std::vector<u32> answers_;
 };
 
