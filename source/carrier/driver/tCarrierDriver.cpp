@@ -59,8 +59,9 @@ void tCarrierDriver::initialize(const nQVULM100::tGUID& driverGUID, u32 deviceID
     takeCarrierId(status);
     if (status.isFatal()) return;
 
-    bus_ = device_->acquireBus(status);
-    if (status.isFatal()) return;
+    // A node without a bus makes the platform answer its own code; the carrier reports the bus missing.
+    tStatus2 acquired;
+    bus_ = device_->acquireBus(acquired);
     if (bus_ == nullptr) return setError(status, kStatusCarrierNoStream);
     brindleWindow_ = bus_->createWindow(kBrindleWindowKind, kBrindleRegion, 0, status);
     if (status.isFatal()) return;
