@@ -140,20 +140,31 @@ public:
         return answer(code, tBytes().u32(slot), status);
     }
 
+    // The device records, as request 203009 gives them.
+    nQVTESSEL100::tDeviceInfoMap devices()
+    {
+        nQVTESK100::tStatus2 status;
+        std::vector<u8> out = send(nQVTESSEL100::nCarrierControl::kGetDevices, std::nullopt, kGrowable, status);
+        EXPECT_EQ(status.getCode(), 0);
+        return readRecord<nQVTESSEL100::tDeviceInfoMap>(out);
+    }
+
     // Start with enumeration; the card map that it wrote.
     nQVTESSEL100::tCardInfoMap start(nQVTESK100::tStatus2& status, u32 skipEnumeration = 0)
     {
         std::vector<u8> out =
             send(nQVTESSEL100::nCarrierControl::kStart, tBytes().u32(skipEnumeration), kGrowable, status);
-        nQVTESSEL100::tCardInfoMap cards;
-        if (!out.empty()) {
-            nQVFENRA100::tParameterBlock block;
-            block.load(out.data(), out.size());
-            i32 code = 0;
-            cards.readExternal(block.getReader(), code);
-            EXPECT_EQ(code, 0);
-        }
-        return cards;
+        return out.empty() ? nQVTESSEL100::tCardInfoMap() : readRecord<nQVTESSEL100::tCardInfoMap>(out);
+    }
+    template <class Record> static Record readRecord(const std::vector<u8>& bytes)
+    {
+        Record record;
+        nQVFENRA100::tParameterBlock block;
+        block.load(bytes.data(), bytes.size());
+        i32 code = 0;
+        record.readExternal(block.getReader(), code);
+        EXPECT_EQ(code, 0);
+        return record;
     }
     void stop(nQVTESK100::tStatus2& status)
     {
