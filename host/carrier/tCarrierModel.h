@@ -1,12 +1,14 @@
 // The carrier as its bus sees it, written from the hardware's side: register memory in which
 // strobe bits read back as 0 and status bits ignore writes, the free-running counter at 0x20 on
 // the platform's clock, and the slot flash controller at 0x7C to 0x88 with one chip per slot.
-// It keeps a log of every access so that tests can see what reached the hardware.
+// It keeps a log of every access so that tests can see what reached the hardware. The on-board
+// firmware device answers in regions 2 and 3, with the DMA engine, and keeps a log of its own.
 //
 // The FIFO threads, the slots' activation and the expansion bus are not modelled: their registers
 // are plain memory with the status bits the hardware drives.
 #pragma once
 
+#include "host/carrier/tFirmwareDeviceModel.h"
 #include "host/carrier/tFlashChipModel.h"
 #include "platform/vek/bus.h"
 
@@ -70,6 +72,9 @@ public:
     }
     // While held, the controller ignores mode changes.
     bool holdMode = false;
+
+    tFirmwareDeviceModel firmware;
+    nQVVEK100::iDMAModel* dmaModel() noexcept override { return &firmware; }
 
     u8 read8(u32 address) noexcept override;
     u32 read32(u32 address) noexcept override;
