@@ -309,6 +309,7 @@ void tCarrierModel::runFlashCommand(u32 word)
 
 u32 tCarrierModel::read32(u32 address) noexcept
 {
+    if (tFirmwareDeviceModel::handles(address)) return firmware.read32(address);
     u32 value = load(address);
     accesses_.push_back({false, address, value, atomicDepth_ > 0});
     return value;
@@ -316,6 +317,7 @@ u32 tCarrierModel::read32(u32 address) noexcept
 
 void tCarrierModel::write32(u32 address, u32 value) noexcept
 {
+    if (tFirmwareDeviceModel::handles(address)) return firmware.write32(address, value);
     accesses_.push_back({true, address, value, atomicDepth_ > 0});
     store(address, value);
 }

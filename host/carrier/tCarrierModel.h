@@ -1,7 +1,8 @@
 // The carrier as its bus sees it, written from the hardware's side: register memory in which
 // strobe bits read back as 0 and status bits ignore writes, the free-running counter at 0x20 on
 // the platform's clock, and the slot flash controller at 0x7C to 0x88 with one chip per slot.
-// It keeps a log of every access so that tests can see what reached the hardware.
+// It keeps a log of every access so that tests can see what reached the hardware. The on-board
+// firmware device answers in regions 2 and 3, with the DMA engine, and keeps a log of its own.
 //
 // Six command-FIFO threads take words at their write port; a running thread executes them at once,
 // one that is stopped keeps them queued, up to 512. A relay word moves the modelled relays of its
@@ -11,6 +12,7 @@
 // queues one answer per connected link with the neighbour's published id.
 #pragma once
 
+#include "host/carrier/tFirmwareDeviceModel.h"
 #include "host/carrier/tFlashChipModel.h"
 #include "platform/vek/bus.h"
 
@@ -105,6 +107,9 @@ public:
     // Answers that the bus holds now; a stuck bus always says that one is waiting.
     std::vector<u32>& pendingAnswers() { return answers_; }
     bool answerStuck = false;
+
+    tFirmwareDeviceModel firmware;
+    nQVVEK100::iDMAModel* dmaModel() noexcept override { return &firmware; }
 
     u8 read8(u32 address) noexcept override;
     u32 read32(u32 address) noexcept override;

@@ -25,6 +25,7 @@ inline constexpr i32 kStatusVersionTooOld = -50253;  // caller's highest version
 inline constexpr i32 kStatusParentRemoving = -50300;  // a child device asked of a parent that is going away
 inline constexpr i32 kStatusChildNotCreated = -50303;  // a child device's key is taken, or its device object failed
 inline constexpr i32 kStatusOutOfMemory = -50352;  // an allocation, insertion or sync object failed
+inline constexpr i32 kStatusDeviceTimedOut = -50400;  // a device did not answer in time, or said it failed
 inline constexpr i32 kStatusAbstractClass = -88306;  // an abstract class was asked for an object
 inline constexpr i32 kStatusWrongClass = -89000;  // an object is not of the expected class
 
