@@ -6,6 +6,7 @@
 #include "caps/tTesselCapabilitiesManagerGenerated.h"
 #include "carrier/analogBus/tAnalogBussesManager.h"
 #include "carrier/caps/tCapabilitiesManager.h"
+#include "carrier/driver/tCarrierDriver.h"
 #include "carrier/utility/carrierIdLock.h"
 #include "carrier/utility/tCarrierInfo.h"
 #include "carrier/utility/tDeviceInfo.h"
@@ -60,7 +61,7 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>>,
     // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the
     // Tessel device driver.
-    row<nQVTESSEL100::tCarrierIdLockStep>,
+    row<tClasses<nQVTESSEL100::tCarrierDriver>, nQVTESSEL100::tCarrierIdLockStep>,
     // 6: the global analog-bus manager.
     row<tStaticStep<nQVTESSEL100::gAnalogBussesManager>>,
     // 7: the routing topographies with their data locks.

@@ -1,6 +1,6 @@
 #include "carrier/primitives/tCardEnumerationData.h"
 
-#include "carrier/utility/makerIds.h"
+#include "carrier/utility/makerIdentity.h"
 
 namespace nQVTESSEL100 {
 

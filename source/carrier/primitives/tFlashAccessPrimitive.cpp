@@ -194,24 +194,28 @@ void tFlashAccessPrimitive::forEachPiece(u32 offset, u64 count, tStatus2& status
     }
 }
 
-void tFlashAccessPrimitive::get(u32 offset, u32 count, tByteVector& out, tStatus2& status) noexcept
+void tFlashAccessPrimitive::readRange(u32 offset, u32 count, bool fromChip, tByteVector& out, tStatus2& status) noexcept
 {
     if (!ready(status) || !inRange(offset, count, status)) return;
     out.clear();
     if (!out.resize(count, kErased) || out.failed()) return setOutOfMemory(status);
     forEachPiece(offset, count, status, [&](tFlashSectorAccess& sector, u32 address, u32 length, u32 position) {
-        sector.readCache(out.data() + position, length, address, status);
+        if (fromChip)
+            sector.readChip(out.data() + position, length, address, status);
+        else
+            sector.readCache(out.data() + position, length, address, status);
     });
 }
 
+void tFlashAccessPrimitive::get(u32 offset, u32 count, tByteVector& out, tStatus2& status) noexcept
+{
+    readRange(offset, count, false, out, status);
+}
+
+// From the chip, which also refreshes the caches.
 void tFlashAccessPrimitive::read(u32 offset, u32 count, tByteVector& out, tStatus2& status) noexcept
 {
-    if (!ready(status) || !inRange(offset, count, status)) return;
-    out.clear();
-    if (!out.resize(count, kErased) || out.failed()) return setOutOfMemory(status);
-    forEachPiece(offset, count, status, [&](tFlashSectorAccess& sector, u32 address, u32 length, u32 position) {
-        sector.readChip(out.data() + position, length, address, status);
-    });
+    readRange(offset, count, true, out, status);
 }
 
 void tFlashAccessPrimitive::set(u32 offset, const tByteVector& bytes, tStatus2& status) noexcept

@@ -64,6 +64,7 @@ private:
     bool inRange(u32 offset, u64 count, tStatus2& status) const noexcept;
     // Calls work(sector, address, length, position in the range) for each piece of the range.
     template <class Work> void forEachPiece(u32 offset, u64 count, tStatus2& status, Work&& work) noexcept;
+    void readRange(u32 offset, u32 count, bool fromChip, tByteVector& out, tStatus2& status) noexcept;
     void flushSectors(u32 first, u32 last, u32 force, tStatus2& status) noexcept;
     bool formatName(nQVVEK100::tNString& name, tStatus2& status) const noexcept;
 

@@ -7,7 +7,7 @@
 
 #include "carrier/primitives/tCommandFIFOPool.h"
 #include "carrier/primitives/tSlotPrimitive.h"
-#include "carrier/utility/makerIds.h"
+#include "carrier/utility/makerIdentity.h"
 #include "host/carrier/cardRecord.h"
 #include "tests/support/carrierBench.h"
 #include "tests/support/leakCheck.h"

@@ -189,6 +189,18 @@ TEST_F(CommandFIFO, DetachingRoutesEverySlotAwayAndAllowsAnotherConfiguration)
     EXPECT_EQ(rig.status.getCode(), 0);
 }
 
+TEST_F(CommandFIFO, EachSlotReportsItsOwnAndItsThreadsStatusFlag)
+{
+    rig.model().setStatus(0x4000 * 5, 1u << 14);
+    rig.model().setStatus(kControl, 1u << 22);
+    EXPECT_EQ(rig.slot(3).getSlotStatusFlag(rig.status), 0u);
+    EXPECT_EQ(rig.slot(5).getSlotStatusFlag(rig.status), 1u);
+    EXPECT_EQ(rig.slot(3).getCommandFIFOStatusFlag(rig.status), 1u);
+    fifo().detachSlots(rig.status);
+    EXPECT_EQ(rig.slot(3).getCommandFIFOStatusFlag(rig.status), 0u) << "no thread";
+    EXPECT_EQ(rig.status.getCode(), 0);
+}
+
 TEST(CommandFIFOAttach, ASlotThatFailsLeavesNoSlotRoutedToTheThread)
 {
     tCarrierRig rig;

@@ -189,9 +189,11 @@ TEST(BrindleFirmwareDownload, StopsAtAWindowThatCannotBeOpened)
     for (u64 failing : {1u, 2u}) {
         nQVTest::tLeakCheck leaks;
         tDownload run;
+        const u64 strays = nQVVEK100::nTest::strayAccesses();
         nQVVEK100::nTest::failWindowCreation(failing);
         EXPECT_EQ(run.run(streamOf(imageOf(8), 8)), kStatusOutOfMemory) << failing;
         nQVVEK100::nTest::failWindowCreation(0);
+        EXPECT_EQ(nQVVEK100::nTest::strayAccesses(), strays) << "nothing was sent through a window that is not open";
         for (const tAccess& access : run.device().accesses())
             EXPECT_LT(access.address, failing == 1 ? W1 : W2) << failing;
         EXPECT_EQ(run.device().accesses().size(), failing == 1 ? 0u : 8u) << failing;
