@@ -16,6 +16,7 @@
 #include "command/tCommonK54AndM42Command.h"
 #include "command/tK2XCommand.h"
 #include "command/tPXIA1Command.h"
+#include "command/tTesselDeviceCommand.h"
 #include "command/tVOLXA1Command.h"
 #include "command/tVOLXA2Command.h"
 #include "connectionState/tRelayActionsForDirectConnection.h"
@@ -33,6 +34,7 @@
 #include "supervisors/tSoftwareTriggerSupervisor.h"
 #include "supervisors/tTimingSettings.h"
 #include "supervisors/tTimingSupervisor.h"
+#include "switchDriver/tessel/tTesselDeviceDriver.h"
 
 #include <utility>
 
@@ -61,7 +63,7 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>>,
     // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the
     // Tessel device driver.
-    row<tClasses<nQVTESSEL100::tCarrierDriver>, nQVTESSEL100::tCarrierIdLockStep>,
+    row<tClasses<nQVTESSEL100::tCarrierDriver>, nQVTESSEL100::tCarrierIdLockStep, tClasses<tTesselDeviceDriver>>,
     // 6: the global analog-bus manager.
     row<tStaticStep<nQVTESSEL100::gAnalogBussesManager>>,
     // 7: the routing topographies with their data locks.
@@ -78,7 +80,7 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     // default relay data.
     row<tClasses<tFIFOSettings, tTimingSettings>,
         tClasses<iCommand, tCA1Command, tCA2Command, tXX52Command, tXX53Command, tCA3Command, tPXIA1Command>,
-        tSeedClasses, tClasses<tVOLXA2Command, tK2XCommand, tK23Command>,
+        tSeedClasses, tClasses<tVOLXA2Command, tK2XCommand, tK23Command, tTesselDeviceCommand>,
         tClasses<tRelayState, tRegisterBasedRelayState, tTesselRelayState, tRelayBankState, tRelayBankStateMap,
             tRelayStateData>,
         tStaticStep<gDefaultRelayStateData>, tClasses<tRelayStateDataMap, tSoftwareTriggerSettings>,

@@ -32,7 +32,9 @@ TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
         "nQVKOR100::tXX53Command", "nQVKOR100::tCA3Command", "nQVKOR100::tPXIA1Command", "nQVKOR100::tVOLXA2Command",
         "nQVKOR100::tK2XCommand", "nQVKOR100::tK23Command", "nQVKOR100::tVOLXA1K51Command",
         "nQVKOR100::tVOLXA1K52Command", "nQVKOR100::tVOLXA1K53Command", "nQVKOR100::tCA2K54Command",
-        "nQVKOR100::tCA2M42Command",
+        "nQVKOR100::tCA2M42Command", "nQVKOR100::tTesselDeviceCommand",
+        // The drivers.
+        "nQVKOR100::tTesselDeviceDriver",
         // The supervisors and their settings.
         "nQVKOR100::tFIFOSupervisor", "nQVKOR100::tTimingSupervisor", "nQVKOR100::tSoftwareTriggerSupervisor",
         "nQVKOR100::tFIFOSettings", "nQVKOR100::tTimingSettings", "nQVKOR100::tSoftwareTriggerSettings",
@@ -57,7 +59,7 @@ TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
         // The carrier driver.
         "nQVTESSEL100::tCarrierDriver"};
     for (const auto& seed : nQVKOR100::nCA2CommandSeeds::kSeeds) expected.insert(seed.className);
-    ASSERT_EQ(expected.size(), 103u);
+    ASSERT_EQ(expected.size(), 105u);
 
     std::vector<std::string> names = nQVULM100::nTest::registeredClassNames();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
