@@ -1,0 +1,173 @@
+// The Tessel device driver on a carrier model, driven as the framework drives it: created by name,
+// initialised on the node that the carrier made, configured, and sent its requests by code.
+#include "status/tIntrinsicTypeReportable.h"
+#include "tests/support/leakCheck.h"
+#include "tests/support/tesselDeviceBench.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace nQVTest;
+using nQVTESK100::tStatus2;
+using tBench = tTesselDeviceBench;
+
+constexpr u32 kLentThread = 5;  // the pool lends the highest free thread
+
+u32 valueItem(const tStatus2& status, u64 index)
+{
+    return nQVULM100::brokerCast<nQVTESK100::tUnsignedReportable>(&status.getDescription()->itemAt(index))->values()[0];
+}
+
+TEST(TesselDeviceDriver, ConnectsAndDisconnectsOnANonLatchingCardWithItsPower)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({3});
+    tStatus2 status;
+    device.configure(status);
+    ASSERT_EQ(status.getCode(), 0);
+    device.connect(1, 2, status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_TRUE(device.closed(1, 2));
+    EXPECT_FALSE(device.closed(1, 1));
+    EXPECT_EQ(device.slotPower(1), 50u);
+    device.disconnect(1, 2, status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_FALSE(device.closed(1, 2));
+    EXPECT_EQ(device.slotPower(1), 0u);
+}
+
+// Slot 3 is 2 in bits 20-25; the card's close time is 300 microseconds, 3000 tenths.
+TEST(TesselDeviceDriver, PulsesALatchingRelayAndThenReleasesEveryCoilOfItsBank)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({3}, {.nonLatching = false});
+    tStatus2 status;
+    device.configure(status);
+    device.requests->resetSwitch(status);  // the transition that the first request would make
+    ASSERT_EQ(status.getCode(), 0);
+    std::vector<u32> before = device.carrier.model.executedWords(kLentThread);
+    device.connect(1, 2, status);
+    EXPECT_EQ(status.getCode(), 0);
+    std::vector<u32> words = device.carrier.model.executedWords(kLentThread);
+    words.erase(words.begin(), words.begin() + static_cast<long>(before.size()));
+    EXPECT_EQ(words, (std::vector<u32>{0x042000DF, 0x08000000, 0x10000BB8, 0x04200000, 0x08000000, 0x100001F4}));
+    EXPECT_TRUE(device.closed(1, 2));
+    EXPECT_EQ(device.slotPower(1), 0u);  // a latching relay holds no power
+    device.disconnect(1, 2, status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_FALSE(device.closed(1, 2));
+}
+
+// The slot budget of power class 1 is 8800, 176 relays of 50. A call that closes 180 is refused as
+// a whole: no word runs, no relay stays recorded closed, no power stays booked, and the refusal
+// names the slot, the card and the number of relays that the slot cannot hold.
+TEST(TesselDeviceDriver, ARefusalOfTheSlotsBudgetNamesItAndLeavesNothingBehind)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({4}, {.banks = 45});
+    tStatus2 status;
+    device.configure(status);
+    device.requests->resetSwitch(status);
+    ASSERT_EQ(status.getCode(), 0);
+    u64 executed = device.carrier.model.executedWords(kLentThread).size();
+    device.moveRelays(1, 0, 180, true, status);
+    ASSERT_EQ(status.getCode(), -201416);
+    ASSERT_EQ(status.getDescription()->itemCount(), 4u);
+    EXPECT_EQ(valueItem(status, 1), 4u);  // the slot
+    EXPECT_EQ(valueItem(status, 2), 1u);  // the card
+    EXPECT_EQ(valueItem(status, 3), 177u);
+    EXPECT_EQ(device.carrier.model.executedWords(kLentThread).size(), executed);
+    EXPECT_EQ(device.slotPower(1), 0u);
+    tStatus2 query;
+    auto states = device.requests->relayStates({tBench::relay(1, 0), tBench::relay(1, 179)}, query);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0].position, 10437u);  // open
+    EXPECT_EQ(states[1].position, 10437u);
+}
+
+// Each card's slot holds 112 relays easily, the carrier's 10000 not both: the second card's
+// booking is refused by the carrier, and the first card's is taken back.
+TEST(TesselDeviceDriver, ARefusalOfTheCarriersBudgetNamesTheCarrierAndTakesBackEveryCard)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({2, 5}, {.banks = 28});
+    tStatus2 status;
+    device.configure(status);
+    ASSERT_EQ(status.getCode(), 0);
+    std::vector<nQVHost::tRelayRequest> actions;
+    for (u32 i = 0; i < 100; ++i) actions.push_back({nQVHost::nActionType::kCloseRelay, tBench::relay(1, i)});
+    for (u32 i = 0; i < 110; ++i) actions.push_back({nQVHost::nActionType::kCloseRelay, tBench::relay(2, i)});
+    device.requests->executeRelayActions(actions, status);
+    ASSERT_EQ(status.getCode(), -201355);
+    ASSERT_EQ(status.getDescription()->itemCount(), 3u);
+    EXPECT_EQ(status.getDescription()->usageAt(1), 402u);  // the carrier's GUID
+    EXPECT_EQ(valueItem(status, 2), 10000u);
+    EXPECT_EQ(device.slotPower(1), 0u);
+    EXPECT_EQ(device.slotPower(2), 0u);
+    EXPECT_FALSE(device.closed(1, 0));
+}
+
+TEST(TesselDeviceDriver, AnswersItsOwnRequestsAndRefusesDeployAndRecreation)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({2, 6});
+    tStatus2 status;
+    device.configure(status);
+    ASSERT_EQ(status.getCode(), 0);
+    // 1013 reads back what 1012 set on the slots; 1038 gives the cards' records.
+    device.requests->setU32(1012, 2000, status);
+    EXPECT_EQ(device.requests->getU32(1013, status), 2000u);
+    std::vector<u8> times = device.requests->send(1038, std::nullopt, tCarrierDriverBench::kGrowable, status);
+    EXPECT_EQ(times, (std::vector<u8>{0x2C, 1, 0, 0, 100, 0, 0, 0}));  // 300 and 100
+    std::vector<u8> typeAndCards = device.requests->send(1037, std::nullopt, tCarrierDriverBench::kGrowable, status);
+    EXPECT_EQ(typeAndCards, (std::vector<u8>{0x10, 0x75, 0, 0, 2, 0, 0, 0}));  // 29968, two cards
+    EXPECT_EQ(status.getCode(), 0);
+    for (auto [code, expected] : {std::pair{1005u, -200193}, {1023u, -200193}, {1027u, -223103}}) {
+        tStatus2 refused;
+        device.requests->send(code, std::vector<u8>{}, tCarrierDriverBench::kGrowable, refused);
+        EXPECT_EQ(refused.getCode(), expected) << code;
+    }
+}
+
+TEST(TesselDeviceDriver, ASimulatedDeviceTakesItsTimesFromTheCardsCapabilities)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({1}, {.simulated = true});
+    tStatus2 status;
+    device.configure(status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_EQ(device.requests->getU32(1013, status), 500u);
+    EXPECT_EQ(device.requests->getU32(1018, status), 1u);
+    device.connect(1, 0, status);
+    EXPECT_EQ(status.getCode(), 0);
+    // A simulated card cannot leave simulation.
+    tStatus2 refused;
+    device.requests->setU32(1017, 0, refused);
+    EXPECT_EQ(refused.getCode(), -200856);
+    EXPECT_EQ(device.requests->getU32(1018, status), 1u);
+}
+
+TEST(TesselDeviceDriver, WithoutItsBusEveryRequestIsRefused)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({2}, {.initialize = false});
+    tStatus2 status;
+    i32 code = 0;
+    nQVVEK100::iDevice* node = nQVVEK100::iDeviceTree::getDeviceTree().getDevice(device.nodeId(), code);
+    node->setU32Attribute(4, 0x10000, status);
+    device.requests->initialize(tBench::kGUID, device.nodeId(), status);
+    EXPECT_EQ(status.getCode(), -223100);
+    tStatus2 query;
+    device.requests->getU32(1018, query);
+    EXPECT_EQ(query.getCode(), -223156);
+}
+
+}  // namespace
