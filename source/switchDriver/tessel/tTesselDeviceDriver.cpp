@@ -79,11 +79,17 @@ void tTesselDeviceDriver::initialize(const tGUID& guid, u32 id, tStatus2& status
     if (bus_ != nullptr) reservation_.setBus(*bus_, status);
 }
 
+// The node is looked up again: the carrier releases it when it removes the device (a stop does),
+// so the one found at initialisation may be gone.
 void tTesselDeviceDriver::openBus(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
     // A bus that is open stays: replacing it would lose what it holds.
     if (device == nullptr || bus_ != nullptr) return setError(status, kStatusInvalidArgument);
+    device = nullptr;
+    withBrokerCode(
+        status, [&](i32& code) { device = nQVVEK100::iDeviceTree::getDeviceTree().getDevice(deviceID, code); });
+    if (device == nullptr) return;
     u32 carrierId = device->getU32Attribute(kCarrierIdAttribute, status);
     if (status.isNotFatal() && carrierId > kLargestCarrierId) return setError(status, kStatusInvalidArgument);
     u32 deviceId = device->getU32Attribute(kDeviceIdAttribute, status);
@@ -353,8 +359,11 @@ void tTesselDeviceDriver::getDeviceTypeAndCards(
 {
     if (device == nullptr) return setError(status, kStatusInvalidArgument);
     if (!requireBlock(out, status)) return;
-    writeU32(*out, device->getU32Attribute(kDeviceTypeAttribute, status), status);
-    writeU32(*out, bus_->getCardCount(status), status);
+    // A bus that its carrier closed refuses before the node, which may be gone with it, is read.
+    u32 cards = bus_->getCardCount(status);
+    u32 type = status.isNotFatal() ? device->getU32Attribute(kDeviceTypeAttribute, status) : 0;
+    writeU32(*out, type, status);
+    writeU32(*out, cards, status);
 }
 
 void tTesselDeviceDriver::getRelayTimes(iControlParameterBlock*, iControlParameterBlock* out, tStatus2& status) noexcept

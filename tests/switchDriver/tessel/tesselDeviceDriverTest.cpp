@@ -171,3 +171,108 @@ TEST(TesselDeviceDriver, WithoutItsBusEveryRequestIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nQVTest;
+using nQVTESK100::tStatus2;
+using tBench = tTesselDeviceBench;
+
+// Each close counts in the relay's slot-RAM word; a preset writes it.
+TEST(TesselDeviceDriver, ReadsAndPresetsRelayCountsInTheSlotsMemory)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({2, 5});
+    tStatus2 status;
+    device.configure(status);
+    device.connect(2, 3, status);
+    device.disconnect(2, 3, status);
+    device.connect(2, 3, status);
+    ASSERT_EQ(status.getCode(), 0);
+    auto counts = device.requests->relayCounts({tBench::relay(2, 3), tBench::relay(1, 3)}, status);
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts[0].count, 2u);
+    EXPECT_EQ(counts[1].count, 0u);
+    device.requests->setForName(1028, tBench::relay(2, 3), 40, status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(device.carrier.model.ramWord(5, 3), 40u);
+    EXPECT_EQ(device.requests->relayCounts({tBench::relay(2, 3)}, status).at(0).count, 40u);
+}
+
+// A stop deletes what the device's bus borrowed, and the device with its node: the carrier closes
+// the bus first, which then refuses, and a reload finds no node to open it on.
+TEST(TesselDeviceDriver, AStoppedCarrierClosesTheBusFirst)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({3});
+    tStatus2 status;
+    device.configure(status);
+    device.connect(1, 1, status);
+    ASSERT_EQ(status.getCode(), 0);
+    device.carrier.stop(status);
+    EXPECT_EQ(status.getCode(), 0);
+    for (u32 code : {1018u, 1037u, 1039u}) {
+        tStatus2 refused;
+        device.requests->send(code, std::nullopt, tCarrierDriverBench::kGrowable, refused);
+        EXPECT_EQ(refused.getCode(), -225400) << code;
+    }
+    tStatus2 connect;
+    device.connect(1, 0, connect);
+    EXPECT_EQ(connect.getCode(), -225400);
+    tStatus2 reload;
+    device.requests->reload(device.configuration, device.topology, reload);
+    EXPECT_TRUE(reload.isFatal());
+}
+
+TEST(TesselDeviceDriver, AReloadWithoutCapabilitiesEndsBeforeItClosesAnything)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({3});
+    tStatus2 status;
+    device.requests->reload(device.configuration, device.topology, status);
+    EXPECT_EQ(status.getCode(), -223100);
+    tStatus2 still;
+    EXPECT_EQ(device.requests->getU32(1018, still), 0u);
+    EXPECT_EQ(still.getCode(), 0);
+}
+
+// The thread runs exactly while a real device's primitives want it: also when the device was
+// configured in simulation and left it, and never after the driver went in simulation.
+TEST(TesselDeviceDriver, TheThreadRunsWhileTheDeviceIsRealAndIsStoppedWhenItGoes)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    {
+        tBench device({3});
+        tStatus2 status;
+        device.requests->setU32(1017, 1, status);
+        device.configure(status);
+        EXPECT_FALSE(device.carrier.model.threadRunning(5));
+        device.requests->setU32(1017, 0, status);
+        ASSERT_EQ(status.getCode(), 0);
+        EXPECT_TRUE(device.carrier.model.threadRunning(5));
+        device.connect(1, 1, status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_TRUE(device.closed(1, 1));
+
+        device.requests->setU32(1017, 1, status);
+        device.destroy();
+        EXPECT_FALSE(device.carrier.model.threadRunning(5));
+    }
+}
+
+TEST(TesselDeviceDriver, ARefreshWithoutAPowerFaultChecksTheCards)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({3});
+    tStatus2 status;
+    device.configure(status);
+    device.requests->send(1001, std::vector<u8>{}, tCarrierDriverBench::kGrowable, status);
+    EXPECT_EQ(status.getCode(), 0);
+}
+
+}  // namespace
