@@ -45,6 +45,7 @@ public:
         u32 powerClass = 1;
         bool initialize = true;
         u32 banks = 1;  // banks of each card, 4 relays each
+        std::vector<u32> erasedCards = {};  // slots whose card has an erased record, in no device
     };
 
     explicit tTesselDeviceBench(std::vector<u32> slots) : tTesselDeviceBench(std::move(slots), tOptions{}) { }
@@ -59,6 +60,9 @@ public:
                 putCard(slot, options);
                 carrier.model.setNonLatching(slot, options.nonLatching);
             }
+        for (u32 slot : options.erasedCards) {
+            carrier.model.chip(slot).present = true;  // a chip that holds nothing
+        }
         carrier.start(status);
         EXPECT_EQ(status.getCode(), 0) << "carrier start";
         std::vector<nQVTESSEL100::tCardInfo> cards;

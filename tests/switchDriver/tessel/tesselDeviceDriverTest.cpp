@@ -1,5 +1,6 @@
 // The Tessel device driver on a carrier model, driven as the framework drives it: created by name,
 // initialised on the node that the carrier made, configured, and sent its requests by code.
+#include "registry/registries.h"
 #include "status/tIntrinsicTypeReportable.h"
 #include "tests/support/leakCheck.h"
 #include "tests/support/tesselDeviceBench.h"
@@ -273,6 +274,43 @@ TEST(TesselDeviceDriver, ARefreshWithoutAPowerFaultChecksTheCards)
     device.configure(status);
     device.requests->send(1001, std::vector<u8>{}, tCarrierDriverBench::kGrowable, status);
     EXPECT_EQ(status.getCode(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nQVTest;
+using nQVTESK100::tStatus2;
+using tBench = tTesselDeviceBench;
+
+// An unidentified card leaves the carrier no power (it counts as a limit of 0), and a refused
+// drive names the carrier of the unidentified card.
+TEST(TesselDeviceDriver, ADriveRefusedWhileACardIsUnidentifiedNamesTheCarrier)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({3}, {.erasedCards = {5}});
+    tStatus2 status;
+    device.configure(status);
+    ASSERT_EQ(status.getCode(), 0);
+    device.connect(1, 0, status);
+    EXPECT_EQ(status.getCode(), -201422);
+    ASSERT_NE(status.getDescription(), nullptr);
+    EXPECT_EQ(status.getDescription()->usageAt(1), 402u);
+    EXPECT_FALSE(device.closed(1, 0));
+}
+
+TEST(TesselDeviceDriver, RefusesACommandClassOfAnotherDevice)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({3});
+    device.configuration.commandClass = "nQVKOR100::tPXIA1Command";
+    tStatus2 status;
+    device.configure(status);
+    EXPECT_EQ(status.getCode(), -89000);
+    EXPECT_EQ(nQVKOR100::switchStateRegistry().peek(tBench::kGUID), nullptr);  // nothing was loaded
 }
 
 }  // namespace
