@@ -46,13 +46,16 @@ public:
         bool initialize = true;
         u32 banks = 1;  // banks of each card, 4 relays each
         std::vector<u32> erasedCards = {};  // slots whose card has an erased record, in no device
+        std::vector<u32> otherCards = {};  // slots with a card for another device
+        std::vector<u32> busLines = {};  // the analog-bus lines that every relay uses
     };
 
     explicit tTesselDeviceBench(std::vector<u32> slots) : tTesselDeviceBench(std::move(slots), tOptions{}) { }
     tTesselDeviceBench(std::vector<u32> slots, const tOptions& options)
         : carrier(tCarrierDriverBench::tOptions{.simulated = options.simulated}),
           slots_(std::move(slots)),
-          banks_(options.banks)
+          banks_(options.banks),
+          busLines_(options.busLines)
     {
         nQVTESK100::tStatus2 status;
         if (!options.simulated)
@@ -60,6 +63,7 @@ public:
                 putCard(slot, options);
                 carrier.model.setNonLatching(slot, options.nonLatching);
             }
+        for (u32 slot : options.otherCards) putCard(slot, options);
         for (u32 slot : options.erasedCards) {
             carrier.model.chip(slot).present = true;  // a chip that holds nothing
         }
@@ -121,6 +125,17 @@ public:
     static nQVHost::tText common(u32 card, u32 relay) { return name("com", card, relay); }
     static nQVHost::tText contact(u32 card, u32 relay) { return name("no", card, relay); }
 
+    // Card n's relays, channels and connections in a topology.
+    static void describeCard(nQVHost::tTopology& into, u32 card, u32 banks, const std::vector<u32>& lines)
+    {
+        for (u32 i = 0; i < 4 * banks; ++i) {
+            into.channel(common(card, i));
+            into.channel(contact(card, i));
+            into.relay(relay(card, i), (card - 1) << 10 | i).lines(lines);
+            into.connection(common(card, i), contact(card, i)).relays(relay(card, i));
+        }
+    }
+
     void configure(nQVTESK100::tStatus2& status) { requests->configure(configuration, topology, status); }
     void connect(u32 card, u32 relay, nQVTESK100::tStatus2& status)
     {
@@ -171,18 +186,11 @@ private:
         carrier.model.chip(slot).present = true;
         nQVHost::writeCardRecord(carrier.model.chip(slot), record);
     }
-    void addCard(u32 card)
-    {
-        for (u32 i = 0; i < 4 * banks_; ++i) {
-            topology.channel(common(card, i));
-            topology.channel(contact(card, i));
-            topology.relay(relay(card, i), (card - 1) << 10 | i);
-            topology.connection(common(card, i), contact(card, i)).relays(relay(card, i));
-        }
-    }
+    void addCard(u32 card) { describeCard(topology, card, banks_, busLines_); }
 
     std::vector<u32> slots_;
     u32 banks_;
+    std::vector<u32> busLines_;
 };
 
 }  // namespace nQVTest

@@ -314,3 +314,71 @@ TEST(TesselDeviceDriver, RefusesACommandClassOfAnotherDevice)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nQVTest;
+using nQVTESK100::tStatus2;
+using tBench = tTesselDeviceBench;
+
+// A second device on the bench's carrier, with its own driver.
+struct tOtherDevice {
+    tOtherDevice(tBench& bench, u32 slot, const std::vector<u32>& lines)
+    {
+        tStatus2 status;
+        nQVTESSEL100::tCardInfo card = tCarrierDriverBench::card(slot);
+        card.productID = tBench::kCardType;
+        nQVTESSEL100::tDeviceInfo info = tCarrierDriverBench::device({card}, 0xE5);
+        info.deviceType = tBench::kCardType;
+        bench.carrier.addDevice(info, status);
+        i32 code = 0;
+        object = nQVULM100::tClass::forName(nQVKOR100::tTesselDeviceDriver::kClassName, code).newInstance(code);
+        requests =
+            std::make_unique<nQVHost::tDriverRequests>(*nQVULM100::brokerCast<nQVKOR100::tTesselDeviceDriver>(object));
+        requests->initialize(kGUID, bench.nodeId(), status);
+        topology.nonLatchingSwitch(1);
+        tBench::describeCard(topology, 1, 1, lines);
+        requests->configure(bench.configuration, topology, status);
+        EXPECT_EQ(status.getCode(), 0);
+    }
+    ~tOtherDevice()
+    {
+        i32 code = 0;
+        object->getClass(code).deleteInstance(object, code);
+    }
+    static inline const nQVULM100::tGUID kGUID{
+        std::array<u8, 16>{0x7F, 5, 5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}};
+    nQVULM100::tObject* object = nullptr;
+    std::unique_ptr<nQVHost::tDriverRequests> requests;
+    nQVHost::tTopology topology{nQVHost::tRelayStateKind::kTessel};
+};
+
+// Two devices whose relays use analog-bus line 3: while one holds it, the other finds no free route
+// and moves nothing; once it is given back, the other connects.
+TEST(TesselDeviceDriver, DevicesOfACarrierShareItsAnalogBusLines)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({2}, {.otherCards = {5}, .busLines = {3}});
+    tStatus2 status;
+    device.configure(status);
+    tOtherDevice other(device, 5, {3});
+    device.connect(1, 0, status);
+    ASSERT_EQ(status.getCode(), 0);
+    auto freeFor = [&](u32 deviceId) {
+        return device.carrier.answer(
+            nQVTESSEL100::nCarrierControl::kQueryLine, tBytes().u32(deviceId).u32(3).u32(1), status);
+    };
+    EXPECT_EQ(freeFor(5), 0u);
+    EXPECT_EQ(freeFor(2), 1u);
+    tStatus2 refused;
+    other.requests->connect(tBench::common(1, 1), tBench::contact(1, 1), refused);
+    EXPECT_EQ(refused.getCode(), -200180);  // no free route
+    EXPECT_FALSE(device.carrier.model.relayClosed(5, 0, 1));
+    device.disconnect(1, 0, status);
+    other.requests->connect(tBench::common(1, 1), tBench::contact(1, 1), status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_TRUE(device.carrier.model.relayClosed(5, 0, 1));
+}
+
+}  // namespace
