@@ -2,6 +2,7 @@
 // initialised on the node that the carrier made, configured, and sent its requests by code.
 #include "registry/registries.h"
 #include "status/tIntrinsicTypeReportable.h"
+#include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
 #include "tests/support/tesselDeviceBench.h"
 
@@ -379,6 +380,34 @@ TEST(TesselDeviceDriver, DevicesOfACarrierShareItsAnalogBusLines)
     other.requests->connect(tBench::common(1, 1), tBench::contact(1, 1), status);
     EXPECT_EQ(status.getCode(), 0);
     EXPECT_TRUE(device.carrier.model.relayClosed(5, 0, 1));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nQVTest;
+using nQVTESK100::tStatus2;
+using tBench = tTesselDeviceBench;
+
+// Every allocation of the bring-up and of a connect fails in turn: a connect that reports success
+// has closed the relay, and the driver goes without a crash or a leak.
+TEST(TesselDeviceDriver, AFailedAllocationAnywhereFailsCleanly)
+{
+    tTesselCachesWarm warm;
+    u64 points = sweepAllocations([](const tFaultPoint& point) {
+        tLeakCheck leaks;
+        tBench device({3}, {.initialize = false});
+        tStatus2 status;
+        point.arm();
+        device.requests->initialize(tBench::kGUID, device.nodeId(), status);
+        device.configure(status);
+        device.connect(1, 0, status);
+        if (status.getCode() == 0) {
+            EXPECT_TRUE(device.closed(1, 0));
+        }
+    });
+    EXPECT_GT(points, 20u);
 }
 
 }  // namespace
