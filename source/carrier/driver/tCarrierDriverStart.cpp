@@ -117,7 +117,8 @@ template <class Map> Map* tCarrierDriver::buildMap(u32 windowOffset, u32 instanc
 
 void tCarrierDriver::buildRegisterMaps(tStatus2& status) noexcept
 {
-    baseMap_ = buildMap<tBaseRegisterMap>(0, 0, status);
+    // A carrier started twice finds the name taken (-240003) and keeps the map it has.
+    if (tBaseRegisterMap* built = buildMap<tBaseRegisterMap>(0, 0, status)) baseMap_ = built;
     auto keep = [&](auto& maps, auto* map) {
         if (map != nullptr && !maps.pushBack(map)) {
             tStatus2 own;

@@ -149,6 +149,24 @@ TEST(CarrierDriver, StartsEnumeratesTakesDevicesStopsAndStartsAgain)
     EXPECT_TRUE(nQVVEK100::nTest::childrenOf(tCarrierDriverBench::kDeviceID).empty());
 }
 
+TEST(CarrierDriver, ASecondStartFindsItsMapsRegisteredAndLosesNothing)
+{
+    tCarrierCachesWarm warm;
+    tLeakCheck leaks;
+    tCarrierDriverBench carrier;
+    carrier.putCard(1);
+    tStatus2 status;
+    carrier.start(status);
+    ASSERT_EQ(status.getCode(), 0);
+    tStatus2 again;
+    carrier.start(again);
+    EXPECT_EQ(again.getCode(), -240003);
+    EXPECT_EQ(carrier.marshalled(kRegMapList).size(), 19u);
+    EXPECT_EQ(carrier.slotAnswer(kGetSlotPowerLimit, 1, status), 8800u);
+    carrier.stop(status);
+    EXPECT_EQ(status.getCode(), 0);
+}
+
 TEST(CarrierDriver, ASkippedEnumerationWritesNoCardsAndStillWaitsForTheBoard)
 {
     tCarrierCachesWarm warm;

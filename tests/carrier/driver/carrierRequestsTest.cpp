@@ -150,6 +150,7 @@ TEST(CarrierRequests, TheFirmwareGoesToTheBrindleDeviceUnlessTheCarrierIsSimulat
     tLeakCheck leaks;
     tBench uninitialised({.initialize = false});
     EXPECT_EQ(uninitialised.codeOf(kDownloadFirmware, image), -50004);
+    EXPECT_EQ(uninitialised.driver->getCarrierInfo()->carrierID, kNoCarrierID);
 }
 
 TEST(CarrierServices, StrobeSlotsLendThreadsAndTellUnidentifiedCards)
