@@ -155,7 +155,8 @@ public:
     {
         std::vector<u8> out =
             send(nQVTESSEL100::nCarrierControl::kStart, tBytes().u32(skipEnumeration), kGrowable, status);
-        return out.empty() ? nQVTESSEL100::tCardInfoMap() : readRecord<nQVTESSEL100::tCardInfoMap>(out);
+        return out.empty() || status.isFatal() ? nQVTESSEL100::tCardInfoMap()
+                                               : readRecord<nQVTESSEL100::tCardInfoMap>(out);
     }
     template <class Record> static Record readRecord(const std::vector<u8>& bytes)
     {
