@@ -3,34 +3,22 @@
 // re-create, reload and destroy. Afterwards nothing is held: no kernel block, registry entry, bus,
 // endpoint, interconnect registration or routing node. On the model, the writes of the bring-up
 // are those of the architecture.
-#include "host/models/tCARegisters.h"
-#include "host/requests/tDriverRequests.h"
-#include "lib/utils/nVekTree.h"
 #include "platform/garn/routingControl.h"
 #include "platform/sarp/interconnectControl.h"
 #include "platform/tolm/chassisControl.h"
 #include "platform/vek/deviceTreeControl.h"
 #include "registry/registries.h"
-#include "tests/support/hardwareBench.h"
 #include "tests/support/leakCheck.h"
 #include "tests/support/registriesReady.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <memory>
-#include <variant>
+#include "tests/switchDriver/modelledDriver.h"
 
 namespace {
 
 using nQVHost::tCAArchitecture;
 using nQVHost::tCARegisters;
 using nQVHost::tConfiguration;
-using nQVHost::tTopology;
 using nQVTESK100::tStatus2;
 using namespace nQVTest;
-
-const nQVULM100::tGUID kGUID(std::array<u8, 16>{0xC2, 0xA2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
 
 constexpr u32 kControlGetArchitectureGeneration = 1032;
 
@@ -45,13 +33,11 @@ std::ostream& operator<<(std::ostream& out, const tWrite& write)
     return out << "r" << write.reg << "=0x" << std::hex << write.value << std::dec;
 }
 
-enum class tBus { kPXI, kVOLX };
-
 // One driver class: where its module sits, how it is configured, what a connect of com to ch1
 // must close, and the writes its bring-up makes before the first command word.
 struct tDriverRow {
     const char* className;
-    tBus bus;
+    tModuleBus bus;
     tCAArchitecture architecture;
     const char* commandClass;
     u32 generation;
@@ -66,91 +52,11 @@ struct tDriverRow {
 // module has no register 61.
 constexpr u32 kRelayCountMode = 18 << 3;
 const tDriverRow kRows[] = {
-    {"nQVKOR100::tCA2DriverPXI", tBus::kPXI, tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tK41Command", 2,
+    {"nQVKOR100::tCA2DriverPXI", tModuleBus::kPXI, tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tK41Command", 2,
         {{1, 0x2}, {1, 0x102}, {1, 0x2}, {61, 0}, {61, 0}, {61, 0}, {1, 0}, {1, kRelayCountMode}}},
-    {"nQVKOR100::tCA2DriverVOLX", tBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tK41Command", 2,
-        {{1, 0}, {1, kRelayCountMode}}},
+    {"nQVKOR100::tCA2DriverVOLX", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tK41Command",
+        2, {{1, 0}, {1, kRelayCountMode}}},
 };
-
-// A multiplexer com over ch0 to ch3 through relays 0 to 3.
-tTopology multiplexer()
-{
-    tTopology device;
-    device.topologyName(u"mux4");
-    for (u32 n = 0; n < 4; ++n) device.relay(nQVHost::numbered(u"k", n), n);
-    device.channel(u"com");
-    for (u32 input = 0; input < 4; ++input) {
-        nQVHost::tText channel = nQVHost::numbered(u"ch", input);
-        device.channel(channel);
-        device.connection(u"com", channel).relays(nQVHost::numbered(u"k", input));
-    }
-    device.timing().closeSettling = 300;
-    device.nonLatchingSwitch(1);
-    device.hardwareStateValid(1);
-    return device;
-}
-
-// The modelled module of a row, in its place, with the GUID that its device-tree node carries.
-class tModelledModule {
-public:
-    explicit tModelledModule(const tDriverRow& row) : registers(row.architecture, false)
-    {
-        if (row.bus == tBus::kPXI)
-            place_.emplace<std::unique_ptr<tPXIBench>>(std::make_unique<tPXIBench>(registers, 32));
-        else
-            place_.emplace<std::unique_ptr<tVOLXBench>>(std::make_unique<tVOLXBench>(registers));
-        std::vector<u8> guid(nVekTree::kGUIDBlockBytes, 0x47);
-        tStatus2 status;
-        device()->setBlockAttribute(nVekTree::kGUIDAttribute, guid.data(), guid.size(), status);
-    }
-    nQVVEK100::iDevice* device()
-    {
-        if (auto* pxi = std::get_if<std::unique_ptr<tPXIBench>>(&place_)) return (*pxi)->device();
-        return std::get<std::unique_ptr<tVOLXBench>>(place_)->device();
-    }
-    u32 deviceID() { return device()->getDeviceID(); }
-
-    tCARegisters registers;
-
-private:
-    std::variant<std::monostate, std::unique_ptr<tPXIBench>, std::unique_ptr<tVOLXBench>> place_;
-};
-
-// A driver created by name and destroyed through its class.
-class tNamedDriver {
-public:
-    explicit tNamedDriver(const char* className)
-    {
-        i32 code = 0;
-        nQVULM100::tObject* object = nQVULM100::tClass::forName(className, code).newInstance(code);
-        driver_ = nQVULM100::brokerCast<nQVFENRA100::iDriver>(object);
-        EXPECT_NE(driver_, nullptr) << className;
-        requests.emplace(*driver_);
-    }
-    ~tNamedDriver()
-    {
-        if (driver_ == nullptr) return;
-        i32 code = 0;
-        nQVULM100::tObject* object = driver_->___ULMGetTObject();
-        object->getClass(code).deleteInstance(object, code);
-    }
-    tNamedDriver(const tNamedDriver&) = delete;
-    tNamedDriver& operator=(const tNamedDriver&) = delete;
-
-    std::optional<nQVHost::tDriverRequests> requests;
-
-private:
-    nQVFENRA100::iDriver* driver_ = nullptr;
-};
-
-bool nothingRegistered()
-{
-    using namespace nQVKOR100;
-    return switchStateRegistry().peek(kGUID) == nullptr && fifoPrimitiveRegistry().peek(kGUID) == nullptr &&
-        timingPrimitiveRegistry().peek(kGUID) == nullptr && moduleStatusRegistry().peek(kGUID) == nullptr &&
-        immediateModePrimitiveRegistry().peek(kGUID) == nullptr && relayCountRegistry().peek(kGUID) == nullptr &&
-        readHWRelayStateRegistry().peek(kGUID) == nullptr;
-}
 
 // The writes that reached the module before its first command word (register 55).
 std::vector<tWrite> bringUpWrites(const tCARegisters& registers)
@@ -195,18 +101,18 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
     tRegistriesReady ready;
     tLeakCheck leaks;
     {
-        tModelledModule module(row);
+        tModelledModule module(row.bus, row.architecture);
         tNamedDriver driver(row.className);
         auto& requests = *driver.requests;
         tStatus2 status;
-        requests.initialize(kGUID, module.deviceID(), status);
+        requests.initialize(kModelledDriverGUID, module.deviceID(), status);
         requests.configure(configuration(), multiplexer(), status);
         ASSERT_EQ(status.getCode(), 0) << "configure";
         if (!simulated) {
             EXPECT_EQ(bringUpWrites(module.registers), row.bringUpWrites);
         }
         EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), simulated ? 0u : 1u);
-        EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), !simulated && row.bus == tBus::kVOLX ? 1u : 0u);
+        EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), !simulated && row.bus == tModuleBus::kVOLX ? 1u : 0u);
 
         requests.connect(u"com", u"ch1", status);
         ASSERT_EQ(status.getCode(), 0) << "connect";
@@ -221,7 +127,7 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
 
         requests.deploy(status);
         ASSERT_EQ(status.getCode(), 0) << "deploy";
-        EXPECT_EQ(nQVGARN210::nTest::reservations(kGUID), simulated ? 0u : 1u);
+        EXPECT_EQ(nQVGARN210::nTest::reservations(kModelledDriverGUID), simulated ? 0u : 1u);
         requests.recreatePrimitives(status);
         ASSERT_EQ(status.getCode(), 0) << "re-create";
         EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), simulated ? 0u : 1u);
@@ -230,7 +136,7 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
         EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), simulated ? 0u : 1u);
         EXPECT_EQ(nQVGARN210::nTest::liveComponents(), simulated ? 0u : 1u) << "one device, one decompression";
     }
-    EXPECT_TRUE(nothingRegistered());
+    EXPECT_TRUE(nothingRegistered(kModelledDriverGUID));
     EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), 0u);
     EXPECT_EQ(nQVGARN210::nTest::liveComponents(), 0u);
     EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), 0u);
