@@ -36,6 +36,8 @@ TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
         // The supervisors and their settings.
         "nQVKOR100::tFIFOSupervisor", "nQVKOR100::tTimingSupervisor", "nQVKOR100::tSoftwareTriggerSupervisor",
         "nQVKOR100::tFIFOSettings", "nQVKOR100::tTimingSettings", "nQVKOR100::tSoftwareTriggerSettings",
+        // The controller-module drivers.
+        "nQVKOR100::tK62Driver", "nQVKOR100::tK73Driver",
         // The serialisable vectors, spaces included.
         "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<_STL::string >",
         "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<_STL::wstring>",
