@@ -39,8 +39,8 @@ void tControllerModuleDriver::initialize(const tGUID& driverGUID, u32 deviceID, 
     registerResources(status);
 }
 
-void tControllerModuleDriver::control(u32 code, nQVFENRA100::iControlParameterBlock*,
-    nQVFENRA100::iControlParameterBlock*, tStatus2& status) noexcept
+void tControllerModuleDriver::control(
+    u32 code, nQVFENRA100::iControlParameterBlock*, nQVFENRA100::iControlParameterBlock*, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
     switch (code) {
@@ -136,6 +136,11 @@ void tControllerModuleDriver::registerResources(tStatus2& status) noexcept
         pool_->addResource(identifierOf(resource), all[resource], status);
         if (status.isNotFatal()) published_[resource] = 1;
     }
+    // A refused addition takes back the ones before it, and with them the hardware.
+    if (status.isFatal()) {
+        runAlways(status, [&](tStatus2& own) { unregisterResources(own); });
+        releaseResources();
+    }
 }
 
 void tControllerModuleDriver::unregisterResources(tStatus2& status) noexcept
@@ -166,7 +171,8 @@ void tControllerModuleDriver::releaseResources() noexcept
 void tControllerModuleDriver::commitResources(tStatus2& status) noexcept
 {
     if (status.isFatal() || committed_ != 0) return;
-    if (pool_ == nullptr) {
+    // Nothing published (an initialize or a rebuild that failed): nothing to commit.
+    if (pool_ == nullptr || digital_ == nullptr) {
         setError(status, kStatusInvalidArgument);
         return;
     }
@@ -187,8 +193,8 @@ void tControllerModuleDriver::addPlaceholderResource(tStatus2& status) noexcept
         setOutOfMemory(status);
         return;
     }
-    pool_->addResource(nQVFENRA100::tGeneralIdentifier(driverGUID_, kPlaceholderName, kPlaceholderNumber),
-        placeholder_, status);
+    pool_->addResource(
+        nQVFENRA100::tGeneralIdentifier(driverGUID_, kPlaceholderName, kPlaceholderNumber), placeholder_, status);
     pool_->reserveResource(nQVFENRA100::tGUIDIdentifier(driverGUID_), nullptr, status);
 }
 
