@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ constexpr tModule kModules[] = {
     {"nQVKOR100::tK62Driver", false, 2},
     {"nQVKOR100::tK73Driver", false, 1},
 };
+
+void PrintTo(const tModule& module, std::ostream* out)
+{
+    *out << module.className << (module.simulated ? " simulated" : "");
+}
 
 // A controller module's device: on its modelled chip, or simulated without a bus.
 class ControllerDriver : public ::testing::TestWithParam<tModule> {
