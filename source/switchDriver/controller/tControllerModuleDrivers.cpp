@@ -60,7 +60,8 @@ void tControllerModuleDriver::control(
         removePlaceholderResource(status);
         createResources(status);
         registerResources(status);
-        committed_ = 0;
+        // A placeholder that the pool still holds keeps the driver committed.
+        if (placeholder_ == nullptr) committed_ = 0;
         break;
     default: break;  // accepted, and nothing to do
     }
@@ -133,6 +134,7 @@ void tControllerModuleDriver::registerResources(tStatus2& status) noexcept
     if (status.isFatal() || pool_ == nullptr || digital_ == nullptr) return;
     std::array<nQVFENRA100::iResource*, kResources> all = resources();
     for (u32 resource = 0; resource < kResources && status.isNotFatal(); ++resource) {
+        if (published_[resource] != 0) continue;
         pool_->addResource(identifierOf(resource), all[resource], status);
         if (status.isNotFatal()) published_[resource] = 1;
     }

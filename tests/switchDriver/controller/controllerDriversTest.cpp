@@ -184,7 +184,7 @@ TEST_P(ControllerDriver, ItsResourcesAreReachedThroughThePool)
     pool->releaseResource(timing, nullptr, status);
 }
 
-TEST_P(ControllerDriver, AFailedRemovalKeepsTheResourcesUntilALaterOneSucceeds)
+TEST_P(ControllerDriver, AFailedRemovalKeepsWhatThePoolStillHolds)
 {
     nQVFENRA100::iDriver* driver = create();
     tStatus2 status;
@@ -202,6 +202,21 @@ TEST_P(ControllerDriver, AFailedRemovalKeepsTheResourcesUntilALaterOneSucceeds)
     ASSERT_NE(digital, nullptr);
     u32 value = 0;
     digital->getPrimitive()->read(0x10, value, status);
+    EXPECT_EQ(status.getCode(), 0);
+    nQVFENRA100::tResourcePool::instance(status)->releaseResource(lines, nullptr, status);
+
+    // A second initialize publishes nothing twice; the same for the placeholder of a commit.
+    driver->initialize(kGUID, kDeviceID, status);
+    EXPECT_EQ(published(), theFour());
+    driver->control(kCommit, nullptr, nullptr, status);
+    nQVFENRA100::nTest::refuseNext(tPoolOperation::kRemove, -51099);
+    tStatus2 uncommit;
+    driver->control(kUncommit, nullptr, nullptr, uncommit);
+    EXPECT_EQ(uncommit.getCode(), -51099);
+    EXPECT_EQ(resourceEntries(kGUID).size(), 1u);
+    tStatus2 stillCommitted;
+    driver->control(kRebuild, nullptr, nullptr, stillCommitted);
+    EXPECT_EQ(stillCommitted.getCode(), nQVKOR100::kStatusReloadWhileDeployed);
     EXPECT_EQ(status.getCode(), 0);
 }
 
