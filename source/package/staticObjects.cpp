@@ -34,6 +34,7 @@
 #include "supervisors/tTimingSupervisor.h"
 #include "switchDriver/ca2/tCA2Driver.h"
 #include "switchDriver/chassisBusLock.h"
+#include "switchDriver/controller/tControllerModuleDrivers.h"
 #include "topography/routingTopographies.h"
 
 #include <utility>
@@ -63,7 +64,7 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>>,
     // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the
     // Tessel device driver.
-    row<nQVTESSEL100::tCarrierIdLockStep>,
+    row<tClasses<tK62Driver, tK73Driver>, nQVTESSEL100::tCarrierIdLockStep>,
     // 6: the global analog-bus manager.
     row<tStaticStep<nQVTESSEL100::gAnalogBussesManager>>,
     // 7: the routing topographies with their data locks.

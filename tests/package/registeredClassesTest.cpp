@@ -42,6 +42,8 @@ TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
         "nVOLXCA1::tTopography", "nVOLXCA2::tTopography", "nPXICA2::tTopography", "nVOLXCA2NOFRONTTRIG::tTopography",
         "nPXICA2NOFRONTTRIG::tTopography", "nVOLXA2::tTopography", "nPXIA1::tTopography",
         "nPXIA1NOFRONTTRIG::tTopography",
+        // The controller-module drivers.
+        "nQVKOR100::tK62Driver", "nQVKOR100::tK73Driver",
         // The serialisable vectors, spaces included.
         "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<_STL::string >",
         "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<_STL::wstring>",
@@ -61,7 +63,7 @@ TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
         "nQVTESSEL100::tGUID", "nQVTESSEL100::tGUIDMap", "nQVTESSEL100::tGUIDVector", "nQVTESSEL100::tCardInfo",
         "nQVTESSEL100::tCarrierInfo"};
     for (const auto& seed : nQVKOR100::nCA2CommandSeeds::kSeeds) expected.insert(seed.className);
-    ASSERT_EQ(expected.size(), 113u);
+    ASSERT_EQ(expected.size(), 115u);
 
     std::vector<std::string> names = nQVULM100::nTest::registeredClassNames();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
