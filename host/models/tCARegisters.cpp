@@ -30,7 +30,7 @@ enum : u32 {
     kMeasurementBit = 1u << 27,
 };
 constexpr u32 kStartupModeShift = 16;
-constexpr u32 kStartupMode = 4;
+constexpr u32 kStartupModeSelected = 4;
 constexpr u32 kTenBits = 0x3FF;
 constexpr u32 kIdle = 0x22B0;
 
@@ -268,7 +268,7 @@ void tCARegisters::store(u32 reg, u32 value)
     registers_[reg] = value;
     u64 now = nowUs();
     if (architecture_ == tCAArchitecture::kCA3) {
-        if (reg == kCommand && (plain(kStartupMode) >> kStartupModeShift & 0xFF) == kStartupMode) {
+        if (reg == kCommand && (plain(kStartupMode) >> kStartupModeShift & 0xFF) == kStartupModeSelected) {
             startupCommands_.push_back(value);
             return;
         }

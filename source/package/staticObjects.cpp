@@ -32,6 +32,8 @@
 #include "supervisors/tSoftwareTriggerSupervisor.h"
 #include "supervisors/tTimingSettings.h"
 #include "supervisors/tTimingSupervisor.h"
+#include "switchDriver/ca3/tCA3Driver.h"
+#include "switchDriver/loader/tCA2AndCA3DriverLoader.h"
 
 #include <utility>
 
@@ -55,12 +57,12 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     // 2: the supervisors, with the global scan lock after the FIFO supervisor.
     row<tClasses<tFIFOSupervisor>, tScanLockStep, tClasses<tTimingSupervisor, tSoftwareTriggerSupervisor>>,
     // 3: the PXI and Volx drivers, and the chassis-bus user map of the VOLXA2 driver.
-    nullptr,
+    row<tClasses<tCA3Driver>>,
     // 4: the Volx module drivers, with the relay-count and read-back registries among them.
     row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>>,
     // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the
     // Tessel device driver.
-    row<nQVTESSEL100::tCarrierIdLockStep>,
+    row<tClasses<tCA2AndCA3DriverLoader>, nQVTESSEL100::tCarrierIdLockStep>,
     // 6: the global analog-bus manager.
     row<tStaticStep<nQVTESSEL100::gAnalogBussesManager>>,
     // 7: the routing topographies with their data locks.

@@ -1,0 +1,106 @@
+// The loader that picks the CA2 or the CA3 driver for a PXI module of the CA family, created by name
+// as the framework creates it, in front of a modelled module.
+#include "host/models/tCARegisters.h"
+#include "host/requests/tDriverRequests.h"
+#include "switchDriver/controlCodes.h"
+#include "switchDriver/loader/tCA2AndCA3DriverLoader.h"
+#include "tests/support/driverBench.h"
+#include "tests/support/hardwareBench.h"
+#include "tests/support/leakCheck.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace nQVKOR100;
+using nQVHost::tDriverRequests;
+using nQVTest::tPXIBench;
+
+// A loader made by its registered name, deleted through its class.
+struct tLoader {
+    tLoader()
+    {
+        i32 code = 0;
+        nQVULM100::tObject* object =
+            nQVULM100::tClass::forName(tCA2AndCA3DriverLoader::kClassName, code).newInstance(code);
+        loader = nQVULM100::brokerCast<tCA2AndCA3DriverLoader>(object);
+        EXPECT_NE(loader, nullptr);
+        requests = std::make_unique<tDriverRequests>(*loader);
+    }
+    ~tLoader()
+    {
+        i32 code = 0;
+        nQVULM100::tObject* object = loader->___ULMGetTObject();
+        object->getClass(code).deleteInstance(object, code);
+    }
+    tDriverRequests* operator->() const { return requests.get(); }
+
+    tCA2AndCA3DriverLoader* loader = nullptr;
+    std::unique_ptr<tDriverRequests> requests;
+};
+
+class DriverLoader : public ::testing::Test {
+protected:
+    nQVTest::tRegistriesWarm warm;
+    nQVTest::tLeakCheck leaks;
+    nQVHost::tCARegisters registers{nQVHost::tCAArchitecture::kCA3, false};
+    tPXIBench bench{registers, 32};
+};
+
+TEST_F(DriverLoader, ACA3ModuleADeviceWithoutIdAndASimulatedDeviceGetTheCA3Driver)
+{
+    struct tCase {
+        const char* what;
+        u32 deviceID;
+        u32 signature;
+        bool simulatedMark;
+    };
+    for (tCase c : {tCase{"the CA3 identification", tPXIBench::kDeviceID, 0x40133133, false},
+             tCase{"no device", tDriver::kNoDevice, 0, false},
+             tCase{"a simulated device, whatever it reads", tPXIBench::kDeviceID, 0x12345678, true}}) {
+        bench.model.signature = c.signature;
+        tStatus2 status;
+        if (c.simulatedMark)
+            bench.device()->setFourCCAttribute(
+                nQVVEK100::kDeviceKindAttribute, nQVVEK100::kSimulatedDeviceFourCC, status);
+        tLoader loader;
+        loader->initialize(nQVTest::kDriverGUID, c.deviceID, status);
+        EXPECT_EQ(status.getCode(), 0) << c.what;
+        EXPECT_EQ(loader.loader->generation(), 3u) << c.what;
+        EXPECT_EQ(loader->getU32(kControlGetArchitectureGeneration, status), 0x80000003u) << c.what;
+        // Every other request reaches the CA3 driver, which is not configured yet.
+        tStatus2 forwarded;
+        loader->getU32(kControlGetSimulated, forwarded);
+        EXPECT_EQ(forwarded.getCode(), kStatusInvalidArgument) << c.what;
+    }
+}
+
+TEST_F(DriverLoader, RequestsBeforeADriverIsLoadedAreRefused)
+{
+    tLoader loader;
+    for (u32 code : {kControlGetArchitectureGeneration, kControlGetSimulated, kControlConfigure}) {
+        tStatus2 status;
+        loader->send(code, std::nullopt, tDriverRequests::kGrowable, status);
+        EXPECT_EQ(status.getCode(), kStatusLoaderEmpty) << code;
+    }
+    tStatus2 unknown;
+    loader->initialize(nQVTest::kDriverGUID, 99, unknown);
+    EXPECT_EQ(unknown.getCode(), kStatusNoUsableDevice);
+    tStatus2 after;
+    loader->getU32(kControlGetArchitectureGeneration, after);
+    EXPECT_EQ(after.getCode(), kStatusLoaderEmpty);
+}
+
+TEST_F(DriverLoader, ASecondInitializeIsRefusedAndChangesNothing)
+{
+    tLoader loader;
+    tStatus2 status;
+    loader->initialize(nQVTest::kDriverGUID, tDriver::kNoDevice, status);
+    tStatus2 again;
+    loader->initialize(nQVTest::kDriverGUID, tPXIBench::kDeviceID, again);
+    EXPECT_EQ(again.getCode(), kStatusLoaderLoaded);
+    EXPECT_EQ(loader->getU32(kControlGetArchitectureGeneration, status), 0x80000003u);
+    EXPECT_EQ(status.getCode(), 0);
+}
+
+}  // namespace
