@@ -46,8 +46,8 @@ void tCA3Driver::readMeasuredValue(iControlParameterBlock*, iControlParameterBlo
     if (simulatedNow != 0) return writeI32(*out, kSimulatedValue, status);
     auto state = borrowSwitchState(status);
     if (!state) return;
-    tHWStorageWithSimulation* result = storage(kMeasureResult);
-    if (result == nullptr || storage(kMeasureStart) == nullptr) return setError(status, kStatusInvalidArgument);
+    tHWStorageWithSimulation* result = reg(11);
+    if (result == nullptr || reg(10) == nullptr) return setError(status, kStatusInvalidArgument);
 
     waitMeasurementIdle(status);
     writeMeasureStart(1, status);
@@ -62,7 +62,7 @@ void tCA3Driver::readMeasuredValue(iControlParameterBlock*, iControlParameterBlo
 
 void tCA3Driver::writeMeasureStart(u32 value, tStatus2& status) noexcept
 {
-    tHWStorageWithSimulation* start = storage(kMeasureStart);
+    tHWStorageWithSimulation* start = reg(10);
     start->set32(kStartBit, 1, value, status);
     start->write(status);
 }
@@ -70,7 +70,7 @@ void tCA3Driver::writeMeasureStart(u32 value, tStatus2& status) noexcept
 void tCA3Driver::waitMeasurementIdle(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    tHWStorageWithSimulation& statusRegister = *storage(kStatus);
+    tHWStorageWithSimulation& statusRegister = *reg(2);
     u32 present = statusRegister.get32(kMeasurementBit, 1, status);
     if (status.isNotFatal() && present != 1) return raiseStatus200193(driverGUID, status);
     pollWithin(
@@ -84,13 +84,13 @@ u32 tCA3Driver::readMeasureDone(tStatus2& status) noexcept
 {
     writeMeasureStart(0, status);
     waitMeasurementIdle(status);
-    return status.isFatal() ? 0 : storage(kMeasureResult)->get32(kDoneBit, 1, status);
+    return status.isFatal() ? 0 : reg(11)->get32(kDoneBit, 1, status);
 }
 
 void tCA3Driver::waitMeasurementDone(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    u32 present = storage(kStatus)->get32(kMeasurementBit, 1, status);
+    u32 present = reg(2)->get32(kMeasurementBit, 1, status);
     if (status.isNotFatal() && present != 1) return raiseStatus200193(driverGUID, status);
     pollWithin(
         kLimit, measurementPlan(), [&](tStatus2& s) { return readMeasureDone(s); }, [](u32 done) { return done == 1; },

@@ -8,64 +8,24 @@
 #include "hwPrimitives/timing/tTimingPrimitives.h"
 #include "registry/registries.h"
 #include "switchDriver/blockItems.h"
+#include "switchDriver/ca2/tCA2Driver.h"
 #include "topography/tCA1And2RoutableResource.h"
 #include "utility/pollUntil.h"
+#include "utility/tAdaptivePollInterval.h"
 
 namespace nQVKOR100 {
 namespace {
 
-using enum iHWStorage::tAccess;
-using enum iHWStorage::tVolatile;
-
-struct tRegisterRow {
-    u32 number;
-    iHWStorage::tAccess access;
-    iHWStorage::tVolatile volatility;
-};
-
-// In the order of tCA3Driver::tRegisterIndex.
-constexpr tRegisterRow kRegisters[tCA3Driver::kRegisterCount] = {
-    {1, kWriteOnly, kNotVolatile},
-    {2, kReadOnly, kVolatile},
-    {5, kWriteOnly, kNotVolatile},
-    {42, kWriteOnly, kNotVolatile},
-    {43, kWriteOnly, kNotVolatile},
-    {47, kWriteOnly, kNotVolatile},
-    {32, kWriteOnly, kNotVolatile},
-    {51, kReadOnly, kVolatile},
-    {25, kWriteOnly, kNotVolatile},
-    {55, kWriteOnly, kNotVolatile},
-    {54, kReadOnly, kVolatile},
-    {56, kWriteOnly, kNotVolatile},
-    {57, kWriteOnly, kNotVolatile},
-    {58, kWriteOnly, kNotVolatile},
-    {59, kReadOnly, kVolatile},
-    {62, kWriteOnly, kNotVolatile},
-    {63, kReadWrite, kVolatile},
-    {61, kWriteOnly, kNotVolatile},
-    {64, kReadOnly, kVolatile},
-    {66, kReadOnly, kVolatile},
-    {68, kReadWrite, kVolatile},
-    {11, kReadOnly, kVolatile},
-    {10, kWriteOnly, kNotVolatile},
-};
-
 // Simulation is switched in this order: the status register after the refresh register.
-constexpr tCA3Driver::tRegisterIndex kSimulationOrder[] = {tCA3Driver::kControl, tCA3Driver::kFIFOData,
-    tCA3Driver::kPulseWidth, tCA3Driver::kDelay, tCA3Driver::kRouting, tCA3Driver::kStrobe,
-    tCA3Driver::kSequencerStatus, tCA3Driver::kTrigger, tCA3Driver::kCommand, tCA3Driver::kQueueCount,
-    tCA3Driver::kFIFOReset, tCA3Driver::kArm, tCA3Driver::kReadBackSelect, tCA3Driver::kReadBackData,
-    tCA3Driver::kCounterSelect, tCA3Driver::kCounterValue, tCA3Driver::kFields, tCA3Driver::kIdentification,
-    tCA3Driver::kRefresh, tCA3Driver::kStatus, tCA3Driver::kSettlingDelay, tCA3Driver::kMeasureResult,
-    tCA3Driver::kMeasureStart};
-static_assert(std::size(kSimulationOrder) == tCA3Driver::kRegisterCount);
+constexpr u32 kSwitchedToSimulation[] = {
+    1, 5, 42, 43, 47, 32, 51, 25, 55, 54, 56, 57, 58, 59, 62, 63, 61, 64, 66, 2, 68, 11, 10};
+constexpr u32 kRegisterWidth = 32;
 
-// Control register (1).
+// Control register (1). Bit 2 is also the request to store the relay counters.
 constexpr u32 kResetRequestBit = 2;
 constexpr u32 kPulseBit = 8;
 // Status register (2).
 constexpr u32 kBusyBit = 0;
-constexpr u32 kResettingBit = 2;
 constexpr u32 kTimingKindLowBit = 14;
 constexpr u32 kTimingKindHighBit = 15;
 // Register 25: the architecture flag of controls 1029 and 1030.
@@ -80,12 +40,9 @@ constexpr u32 kBankStateWidth = 24;
 constexpr u32 kLowestProgrammable = 4096;
 constexpr u32 kThirdGeneration = 3;
 
-// The reset waits up to 215 ms from a pause of 7.5 ms, the pulse up to 100 ms from 25 ms.
-constexpr u64 kResetFirstPause = 7500;
-constexpr u64 kResetLimit = 215000;
+// After the pulse the module is busy for up to 100 ms; the first look comes after 25 ms.
 constexpr u64 kPulseFirstPause = 25000;
 constexpr u64 kPulseLimit = 100000;
-constexpr u64 kPollFloor = 40;
 
 // The start-up command goes to the command register while register 67 selects start-up mode.
 constexpr u32 kStartupModeRegister = 67;
@@ -101,34 +58,27 @@ template <class T> T* made(T* object, tStatus2& status) noexcept
     return object;
 }
 
-// Polls a bit until it reads 0, from the first pause halving to the floor.
-bool waitForClearBit(iHWStorage& storage, u32 bit, u64 firstPause, u64 limit, tStatus2& status) noexcept
+// The storage, or -223100 when the driver has none.
+tHWStorageWithSimulation* required(tHWStorageWithSimulation* storage, tStatus2& status) noexcept
 {
-    tPollPlan plan;
-    plan.pause = firstPause;
-    plan.pauseFloor = kPollFloor;
-    return pollWithin(
-        limit, plan, [&](tStatus2& s) { return storage.get32(bit, 1, s); }, [](u32 value) { return value == 0; },
-        status);
+    if (storage == nullptr && status.isNotFatal()) setError(status, kStatusInvalidArgument);
+    return status.isFatal() ? nullptr : storage;
 }
 
 }  // namespace
 
 tCA3Driver::~tCA3Driver()
 {
-    tStatus2 status;
+    tStatus2 dropped;
     // The module keeps its counters itself: it is told to store them before the driver goes.
-    runAlways(status, [&](tStatus2& own) {
+    runAlways(dropped, [&](tStatus2& own) {
+        if (relayCountRegistry().peek(driverGUID) == nullptr) return;
         tBorrowed<iRelayCount> relayCount(relayCountRegistry(), driverGUID, own);
         if (relayCount) relayCount->storeCounters(own);
-        delete insertionLoss_;
-        insertionLoss_ = nullptr;
     });
-    runAlways(status, [&](tStatus2& own) { destroyPrimitives(own); });
-    runAlways(status, [&](tStatus2& own) { unregisterPrimitives(own); });
-    runAlways(status, [&](tStatus2& own) { releaseHardware(own); });
-    runAlways(status, [&](tStatus2& own) { storageFactory_.release(own); });
-    deleteCommand();
+    delete insertionLoss_;
+    tearDownDevice();
+    runAlways(dropped, [&](tStatus2& own) { storageFactory_.release(own); });
     nQVVEK100::syncClose(flashLock_);
 }
 
@@ -149,32 +99,28 @@ bool tCA3Driver::requireInitialized(tStatus2& status) const noexcept
 
 // Bring-up and release.
 
-void tCA3Driver::initializeHardware(u32 simulatedFlag, tStatus2& status) noexcept
+void tCA3Driver::initializeHardware(u32 simulatedValue, tStatus2& status) noexcept
 {
-    storageFactory_.initialize(simulatedFlag, device, status);
-    for (u32 i = 0; i < kRegisterCount && status.isNotFatal(); ++i) {
-        const tRegisterRow& row = kRegisters[i];
-        storages_[i] = storageFactory_.createStorage(32, row.access, row.volatility, row.number, status);
+    storageFactory_.initialize(simulatedValue, device, status);
+    for (const tRegisterRow& row : registers_.rows()) {
+        registers_.create(storageFactory_, row, kRegisterWidth, tRegisterRow::kPXI, status);
         // Reaches the module with the register's next flush.
-        if (i == kTrigger && storages_[i] != nullptr) storages_[i]->set32(kArchitectureFlagBit, 1, 1, status);
+        if (row.number == 25 && reg(25) != nullptr) reg(25)->set32(kArchitectureFlagBit, 1, 1, status);
     }
-    if (status.isNotFatal()) triggerLineMask_ = made(new tTriggerLineMaskField(storage(kFields), status), status);
-    if (status.isNotFatal()) timingMode_ = made(new tTimingModeBitField(storage(kFields), status), status);
-    if (simulatedFlag == 0) {
-        if (status.isNotFatal()) flash_ = made(new tSST39xx040FlashEEPROM(), status);
+    if (status.isNotFatal()) triggerLineMask_ = made(new tTriggerLineMaskField(reg(61), status), status);
+    if (status.isNotFatal()) timingMode_ = made(new tTimingModeBitField(reg(61), status), status);
+    if (simulatedValue == 0 && status.isNotFatal()) {
+        flash_ = made(new tSST39xx040FlashEEPROM(), status);
         if (flash_ != nullptr) flash_->initialize(device, kLowestProgrammable, status);
     }
     if (status.isNotFatal()) initialized_ = 1;
-    if (simulatedFlag != 0) setSimulated(1, status);
+    if (simulatedValue != 0) setSimulated(1, status);
     prepareModule(status);
 }
 
 void tCA3Driver::releaseHardware(tStatus2&) noexcept
 {
-    for (tHWStorageWithSimulation*& storage : storages_) {
-        delete storage;
-        storage = nullptr;
-    }
+    registers_.deleteAll();
     delete triggerLineMask_;
     triggerLineMask_ = nullptr;
     delete timingMode_;
@@ -187,29 +133,26 @@ void tCA3Driver::releaseHardware(tStatus2&) noexcept
 u32 tCA3Driver::isSimulated(tStatus2& status) noexcept
 {
     if (!requireInitialized(status)) return 0;
-    tHWStorageWithSimulation* commandRegister = storage(kCommand);
-    return commandRegister != nullptr ? commandRegister->isSimulated() : 0;
+    return reg(55) != nullptr ? reg(55)->isSimulated() : 0;
 }
 
-void tCA3Driver::setSimulated(u32 simulatedFlag, tStatus2& status) noexcept
+void tCA3Driver::setSimulated(u32 on, tStatus2& status) noexcept
 {
     if (!requireInitialized(status)) return;
-    for (tRegisterIndex index : kSimulationOrder)
-        if (storage(index) != nullptr) storage(index)->setSimulated(simulatedFlag, status);
-    if (simulatedFlag != 0) seedSimulatedImage(status);
+    registers_.setSimulated(kSwitchedToSimulation, on, status);
+    if (on != 0) seedSimulatedImage(status);
 }
 
 void tCA3Driver::seedSimulatedImage(tStatus2& status) noexcept
 {
-    if (status.isFatal()) return;
-    tHWStorageWithSimulation* statusRegister = storage(kStatus);
-    if (statusRegister == nullptr) return setError(status, kStatusInvalidArgument);
-    storage(kSequencerStatus)->set32(0, 32, kSimulatedSequencerStatus, status);
-    storage(kQueueCount)->set32(0, kQueueCountWidth, 0, status);
-    storage(kCounterValue)->set32(0, 32, 0, status);
-    storage(kReadBackData)->set32(0, kBankStateWidth, kSimulatedBankStates, status);
-    statusRegister->set32(0, 32, 0, status);
-    for (u32 bit : kSimulatedStatusBits) statusRegister->set32(bit, 1, 1, status);
+    if (tHWStorageWithSimulation* sequencer = reg(51)) sequencer->set32(0, 32, kSimulatedSequencerStatus, status);
+    if (tHWStorageWithSimulation* queue = reg(54)) queue->set32(0, kQueueCountWidth, 0, status);
+    if (tHWStorageWithSimulation* counter = reg(63)) counter->set32(0, 32, 0, status);
+    if (tHWStorageWithSimulation* readBack = reg(59)) readBack->set32(0, kBankStateWidth, kSimulatedBankStates, status);
+    if (tHWStorageWithSimulation* moduleStatus = reg(2)) {
+        moduleStatus->set32(0, 32, 0, status);
+        for (u32 bit : kSimulatedStatusBits) moduleStatus->set32(bit, 1, 1, status);
+    }
 }
 
 // Module preparation.
@@ -230,41 +173,41 @@ void tCA3Driver::resetModule(tStatus2& status) noexcept
 void tCA3Driver::resetAndWaitReady(tStatus2& status) noexcept
 {
     if (!requireInitialized(status)) return;
-    tHWStorageWithSimulation* control = storage(kControl);
-    tHWStorageWithSimulation* statusRegister = storage(kStatus);
-    if (control == nullptr || statusRegister == nullptr) return setError(status, kStatusInvalidArgument);
     // The request bit stays set in the image: later writes of the register carry it.
-    control->set32(kResetRequestBit, 1, 1, status);
-    control->flush(status);
-    waitForClearBit(*statusRegister, kResettingBit, kResetFirstPause, kResetLimit, status);
+    reg(1)->set32(kResetRequestBit, 1, 1, status);
+    reg(1)->flush(status);
+    tHWStorageWithSimulation* statusRegister = required(reg(2), status);
+    if (statusRegister != nullptr) waitUntilResetDone(*statusRegister, status);
 }
 
 void tCA3Driver::pulseAndWaitIdle(tStatus2& status) noexcept
 {
     if (!requireInitialized(status)) return;
-    tHWStorageWithSimulation* control = storage(kControl);
-    tHWStorageWithSimulation* statusRegister = storage(kStatus);
-    if (control == nullptr || statusRegister == nullptr) return setError(status, kStatusInvalidArgument);
-    control->pulseStorageBit(kPulseBit, status);
-    control->flush(status);
-    waitForClearBit(*statusRegister, kBusyBit, kPulseFirstPause, kPulseLimit, status);
+    reg(1)->pulseStorageBit(kPulseBit, status);
+    reg(1)->flush(status);
+    tHWStorageWithSimulation* statusRegister = required(reg(2), status);
+    if (statusRegister == nullptr) return;
+    tPollPlan plan;
+    plan.pause = kPulseFirstPause;
+    plan.pauseFloor = tAdaptivePollInterval::kStep;
+    pollWithin(
+        kPulseLimit, plan, [&](tStatus2& own) { return statusRegister->get32(kBusyBit, 1, own); },
+        [](u32 busy) { return busy == 0; }, status);
 }
 
 void tCA3Driver::sendStartupCommand(tStatus2& status) noexcept
 {
     if (!requireInitialized(status)) return;
-    tHWStorageWithSimulation* commandRegister = storage(kCommand);
-    tHWStorageWithSimulation* mode =
-        storageFactory_.createStorage(32, kWriteOnly, kNotVolatile, kStartupModeRegister, status);
-    if (mode == nullptr || commandRegister == nullptr) {
-        delete mode;
+    tHWStorageWithSimulation* mode = storageFactory_.createStorage(
+        kRegisterWidth, iHWStorage::kWriteOnly, iHWStorage::kNotVolatile, kStartupModeRegister, status);
+    if (mode == nullptr) {
         if (status.isNotFatal()) setError(status, kStatusInvalidArgument);
         return;
     }
     mode->set32(kStartupModeShift, kStartupModeWidth, kStartupModeEnter, status);
     mode->write(status);
-    commandRegister->set32(0, 32, kStartupCommand, status);
-    commandRegister->write(status);
+    reg(55)->set32(0, 32, kStartupCommand, status);
+    reg(55)->write(status);
     mode->set32(kStartupModeShift, kStartupModeWidth, kStartupModeLeave, status);
     mode->write(status);
     delete mode;
@@ -274,12 +217,8 @@ void tCA3Driver::sendStartupCommand(tStatus2& status) noexcept
 
 bool tCA3Driver::usesCA3Timing(tStatus2& status) noexcept
 {
-    if (status.isFatal()) return false;
-    tHWStorageWithSimulation* statusRegister = storage(kStatus);
-    if (statusRegister == nullptr) {
-        setError(status, kStatusInvalidArgument);
-        return false;
-    }
+    tHWStorageWithSimulation* statusRegister = required(reg(2), status);
+    if (statusRegister == nullptr) return false;
     u32 high = statusRegister->get32(kTimingKindHighBit, 1, status);
     u32 low = statusRegister->get32(kTimingKindLowBit, 1, status);
     if (status.isFatal() || high == low) return high == 1;
@@ -293,69 +232,52 @@ bool tCA3Driver::usesCA3Timing(tStatus2& status) noexcept
 }
 
 void tCA3Driver::createPrimitives(
-    u32 simulatedFlag, tPrimitiveSet& set, u32, const tTimingInfo& timing, tStatus2& status) noexcept
+    u32 simulatedValue, tPrimitiveSet& set, u32, const tTimingInfo& timing, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    tHWStorageWithSimulation* const* r = storages_;
-    for (tHWStorageWithSimulation* each : storages_)
-        if (each == nullptr) return setError(status, kStatusInvalidArgument);
-
+    for (const tRegisterRow& row : registers_.rows()) required(reg(row.number), status);
     bool ca3Timing = usesCA3Timing(status);
     if (status.isFatal()) return;
-    tTimingPrimitive* timingPrimitive = nullptr;
+
+    tCA1And2TimingPrimitive* timingPrimitive = nullptr;
     if (ca3Timing)
         timingPrimitive =
-            new tCA3TimingPrimitive(timing, r[kPulseWidth], r[kDelay], timingMode_, r[kSettlingDelay], status);
+            keepIfClean(new tCA3TimingPrimitive(timing, reg(42), reg(43), timingMode_, reg(68), status), status);
     else
-        timingPrimitive = new tCA1And2TimingPrimitive(timing, r[kPulseWidth], r[kDelay], timingMode_, status);
-    set.timing = made(timingPrimitive, status);
-    if (status.isFatal()) return;
-
-    auto* moduleStatus = made(new tCA3ModuleStatus(*r[kStatus], *r[kRefresh], *timingPrimitive, moduleSetting8,
-                                  moduleSetting9, *r[kQueueCount]),
-        status);
+        timingPrimitive =
+            keepIfClean(new tCA1And2TimingPrimitive(timing, reg(42), reg(43), timingMode_, status), status);
+    set.timing = timingPrimitive;
+    if (timingPrimitive == nullptr) return;
+    auto* moduleStatus = made(
+        new tCA3ModuleStatus(*reg(2), *reg(66), *timingPrimitive, moduleSetting8, moduleSetting9, *reg(54)), status);
     set.moduleStatus = moduleStatus;
-    if (status.isFatal()) return;
-    auto* fifo = made(new tCA1And2FIFOPrimitive(*moduleStatus, r[kFIFOData], r[kControl], r[kFIFOReset], r[kArm],
-                          r[kSequencerStatus], r[kStrobe], triggerLineMask_, nullptr, status),
+    if (moduleStatus == nullptr) return;
+    auto* fifo = keepIfClean(new tCA1And2FIFOPrimitive(*moduleStatus, reg(5), reg(1), reg(56), reg(57), reg(51),
+                                 reg(32), triggerLineMask_, nullptr, status),
         status);
     set.fifo = fifo;
-    if (status.isNotFatal())
-        set.immediateMode = made(new tCA3ImmediateModePrimitive(*moduleStatus, *r[kCommand], *r[kQueueCount]), status);
-    if (status.isNotFatal())
-        set.readHWRelayState =
-            made(new tCA2ReadHWRelayState(*moduleStatus, *r[kReadBackSelect], *r[kReadBackData], status), status);
-    if (status.isNotFatal())
-        set.relayCount = made(new tCA3RelayCount(*moduleStatus, *r[kControl], *r[kCounterSelect], *r[kCounterValue],
-                                  simulatedFlag, status),
+    set.immediateMode = made(new tCA3ImmediateModePrimitive(*moduleStatus, *reg(55), *reg(54)), status);
+    set.readHWRelayState = keepIfClean(new tCA2ReadHWRelayState(*moduleStatus, *reg(58), *reg(59), status), status);
+    set.relayCount =
+        keepIfClean(new tCA3RelayCount(*moduleStatus, *reg(1), *reg(62), *reg(63), simulatedValue, status), status);
+
+    if (simulatedValue == 0 && fifo != nullptr) {
+        tTopographyKind topography =
+            frontTrigger != 0 ? tTopographyKind::kPXICA2 : tTopographyKind::kPXICA2NoFrontTrigger;
+        routing_.publish(topography,
+            new tCA1And2RoutableResource(reg(47), triggerLineMask_, fifo, &driverGUID, reg(25)), device, driverGUID,
             status);
-    if (status.isFatal()) return;
-
-    if (simulatedFlag == 0) {
-        routableResource_ =
-            made(new tCA1And2RoutableResource(r[kRouting], triggerLineMask_, fifo, &driverGUID, r[kTrigger]), status);
-        createRoutingDevice(status);
-    }
-    // TODO digital resources from the shared bring-up
-}
-
-void tCA3Driver::createRoutingDevice(tStatus2&) noexcept
-{
-    // TODO the routing node from the shared bring-up
-}
-
-void tCA3Driver::destroyPrimitives(tStatus2&) noexcept
-{
-    if (simulated == 0 && routableResource_ != nullptr) {
-        // TODO remove the routing node
-        delete routableResource_;
-        routableResource_ = nullptr;
     }
 }
 
-void tCA3Driver::reserveRouting(tStatus2&) noexcept
+void tCA3Driver::destroyPrimitives(tStatus2& status) noexcept
 {
-    // TODO the routing reservation from the shared bring-up
+    if (simulated == 0) routing_.withdraw(driverGUID, status);
+}
+
+void tCA3Driver::reserveRouting(tStatus2& status) noexcept
+{
+    if (status.isNotFatal()) tRoutingPresence::reserve(simulated, driverGUID, status);
 }
 
 // Requests.
@@ -381,19 +303,17 @@ void tCA3Driver::getArchitectureGeneration(
 void tCA3Driver::setArchitectureFlag(u32 value, tStatus2& status) noexcept
 {
     auto state = borrowSwitchState(status);
-    tHWStorageWithSimulation* trigger = storage(kTrigger);
-    if (!state || trigger == nullptr) return;
-    trigger->set32(kArchitectureFlagBit, 1, value != 0 ? 1 : 0, status);
-    trigger->flush(status);
+    if (!state || reg(25) == nullptr) return;
+    reg(25)->set32(kArchitectureFlagBit, 1, value != 0 ? 1 : 0, status);
+    reg(25)->flush(status);
 }
 
 u32 tCA3Driver::getArchitectureFlag(tStatus2& status) noexcept
 {
     auto state = borrowSwitchState(status);
-    tHWStorageWithSimulation* trigger = storage(kTrigger);
-    if (!state || trigger == nullptr) return 0;
+    if (!state || reg(25) == nullptr) return 0;
     // The value written: the register cannot be read.
-    u32 value = trigger->get32(kArchitectureFlagBit, 1, status);
+    u32 value = reg(25)->get32(kArchitectureFlagBit, 1, status);
     return status.isFatal() ? 0 : value;
 }
 

@@ -16,43 +16,22 @@
 #include "registers/tTimingModeBitField.h"
 #include "registers/tTriggerLineMaskField.h"
 #include "switchDriver/ca3/tInsertionLossData.h"
+#include "switchDriver/tModuleRegisters.h"
 #include "switchDriver/tRegisterBasedSwitchDriver.h"
+#include "switchDriver/tRoutingPresence.h"
 
 namespace nQVKOR100 {
 
-class tCA1And2RoutableResource;
+// The registers of a CA3 module, in the order they are made.
+inline constexpr std::array<tRegisterRow, 23> kCA3Registers = {writeOnly(1), readOnly(2), writeOnly(5), writeOnly(42),
+    writeOnly(43), writeOnly(47), writeOnly(32), readOnly(51), writeOnly(25), writeOnly(55), readOnly(54),
+    writeOnly(56), writeOnly(57), writeOnly(58), readOnly(59), writeOnly(62),
+    tRegisterRow{63, iHWStorage::kReadWrite, iHWStorage::kVolatile}, writeOnly(61), readOnly(64), readOnly(66),
+    tRegisterRow{68, iHWStorage::kReadWrite, iHWStorage::kVolatile}, readOnly(11), writeOnly(10)};
 
 class tCA3Driver : public nQVULM100::tBrokerClass<tCA3Driver, tRegisterBasedSwitchDriver> {
 public:
     static constexpr const char* kClassName = "nQVKOR100::tCA3Driver";
-
-    // The registers, in the order they are created.
-    enum tRegisterIndex : u32 {
-        kControl,  // 1
-        kStatus,  // 2
-        kFIFOData,  // 5
-        kPulseWidth,  // 42
-        kDelay,  // 43
-        kRouting,  // 47
-        kStrobe,  // 32
-        kSequencerStatus,  // 51
-        kTrigger,  // 25
-        kCommand,  // 55
-        kQueueCount,  // 54
-        kFIFOReset,  // 56
-        kArm,  // 57
-        kReadBackSelect,  // 58
-        kReadBackData,  // 59
-        kCounterSelect,  // 62
-        kCounterValue,  // 63
-        kFields,  // 61
-        kIdentification,  // 64
-        kRefresh,  // 66
-        kSettlingDelay,  // 68
-        kMeasureResult,  // 11
-        kMeasureStart,  // 10
-        kRegisterCount
-    };
 
     tCA3Driver() noexcept = default;
     ~tCA3Driver() override;
@@ -84,14 +63,13 @@ public:
     virtual void resetModule(tStatus2& status) noexcept;
 
 private:
-    tHWStorageWithSimulation* storage(tRegisterIndex index) const noexcept { return storages_[index]; }
+    tHWStorageWithSimulation* reg(u32 number) const noexcept { return registers_[number]; }
     bool requireInitialized(tStatus2& status) const noexcept;
     void seedSimulatedImage(tStatus2& status) noexcept;
     void resetAndWaitReady(tStatus2& status) noexcept;
     void pulseAndWaitIdle(tStatus2& status) noexcept;
     void sendStartupCommand(tStatus2& status) noexcept;
     bool usesCA3Timing(tStatus2& status) noexcept;
-    void createRoutingDevice(tStatus2& status) noexcept;
 
     // Flash requests (flashRequests.cpp).
     void programImage(const u8* image, u32 size, u8* readBack, u8* sector, tStatus2& status) noexcept;
@@ -105,8 +83,8 @@ private:
     void writeMeasureStart(u32 value, tStatus2& status) noexcept;
     u32 readMeasureDone(tStatus2& status) noexcept;
 
-    tCA1And2RoutableResource* routableResource_ = nullptr;
-    tHWStorageWithSimulation* storages_[kRegisterCount] = {};
+    tRoutingPresence routing_;
+    tModuleRegisters<kCA3Registers.size()> registers_{kCA3Registers};
     tTriggerLineMaskField* triggerLineMask_ = nullptr;
     tTimingModeBitField* timingMode_ = nullptr;
     iFlashEEPROM* flash_ = nullptr;

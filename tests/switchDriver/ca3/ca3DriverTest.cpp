@@ -3,6 +3,7 @@
 // the dump, the measured value and the insertion loss.
 #include "host/models/tCARegisters.h"
 #include "host/requests/tDriverRequests.h"
+#include "platform/garn/routingControl.h"
 #include "switchDriver/controlCodes.h"
 #include "tests/support/driverBench.h"
 #include "tests/support/hardwareBench.h"
@@ -138,6 +139,27 @@ TEST_F(CA3Driver, BringsTheModuleUpResetsItSendsTheStartupCommandAndConnects)
     EXPECT_EQ((*driver)->getU32(kControlGetArchitectureGeneration, status), 3u);
     EXPECT_EQ((*driver)->getU32(kControlGetSimulated, status), 0u);
     EXPECT_EQ(status.getCode(), 0);
+}
+
+TEST_F(CA3Driver, TheModuleIsPublishedForRoutingWithItsFrontTriggerAndWithdrawnWithTheDriver)
+{
+    nQVGARN210::nTest::resetRouting();
+    for (u32 frontTrigger : {1u, 0u}) {
+        configuration.frontTrigger = frontTrigger;
+        {
+            auto driver = configured();
+            const nQVGARN210::tRoutingDeviceNode* node = nQVGARN210::nTest::pooledNode(nQVTest::kDriverGUID);
+            ASSERT_NE(node, nullptr);
+            EXPECT_STREQ(node->topographyClassName(),
+                frontTrigger != 0 ? "nPXICA2::tTopography" : "nPXICA2NOFRONTTRIG::tTopography");
+            tStatus2 status;
+            (*driver)->deploy(status);
+            EXPECT_EQ(status.getCode(), 0);
+            EXPECT_EQ(nQVGARN210::nTest::reservations(nQVTest::kDriverGUID), 1u);
+        }
+        EXPECT_EQ(nQVGARN210::nTest::pooledNode(nQVTest::kDriverGUID), nullptr);
+        nQVGARN210::nTest::resetRouting();
+    }
 }
 
 TEST_F(CA3Driver, WithoutTheSettingsTheModuleIsNeitherResetNorStarted)
@@ -367,6 +389,7 @@ TEST_F(CA3Driver, ASimulatedDriverAnswers92AndRefusesTheFlash)
     }
     EXPECT_TRUE(registers.log().empty());
     EXPECT_TRUE(chip.operations().empty());
+    EXPECT_EQ(nQVGARN210::nTest::pooledNode(nQVTest::kDriverGUID), nullptr);
 }
 
 TEST_F(CA3Driver, AnotherProductHasNoMeasurementAndNoInsertionLoss)

@@ -75,6 +75,18 @@ TEST_F(DriverLoader, ACA3ModuleADeviceWithoutIdAndASimulatedDeviceGetTheCA3Drive
     }
 }
 
+TEST_F(DriverLoader, AnyOtherIdentificationGetsTheCA2Driver)
+{
+    for (u32 signature : {0u, 0x40133134u, 0x22B0u}) {
+        bench.model.signature = signature;
+        tLoader loader;
+        tStatus2 status;
+        loader->initialize(nQVTest::kDriverGUID, tPXIBench::kDeviceID, status);
+        EXPECT_EQ(status.getCode(), 0) << signature;
+        EXPECT_EQ(loader->getU32(kControlGetArchitectureGeneration, status), 0x80000002u) << signature;
+    }
+}
+
 TEST_F(DriverLoader, RequestsBeforeADriverIsLoadedAreRefused)
 {
     tLoader loader;
