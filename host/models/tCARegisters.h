@@ -7,12 +7,12 @@
 // template (0 on a CA3, 0x23000000 on a CA1) right before a delay word belongs to the delay and
 // moves nothing, although it reads as a bank word.
 //
-// Register 2 idles at 0x22B0 (bits 4, 5, 7, 9 and 13; the CA3 also bit 26; the CA1 at 0). A load
-// request (bit 1 of register 1) keeps status bit 2 set for the access time: a CA1 loads its EEPROM,
-// a CA2 hands its counter memory over, a CA3 (bit 2 of register 1) stores its counters. The
-// relay counters count every change of a contact; they are read through registers 62 and 63, and,
-// on a CA2, handed over through the module EEPROM on a begin-access request and taken back on the
-// bit-8 pulse. Register 58 selects the bank whose state register 59 reads.
+// Register 2 idles at 0x22B0 (bits 4, 5, 7, 9 and 13; the CA3 also bit 26, and bit 27 while it can
+// measure; the CA1 at 0). A load request (bit 1 of register 1) keeps status bit 2 set for the access
+// time: a CA1 loads its EEPROM, a CA2 hands its counter memory over, a CA3 (bit 2 of register 1) stores its counters.
+// The relay counters count every change of a contact; they are read through registers 62 and 63, and, on a CA2, handed
+// over through the module EEPROM on a begin-access request and taken back on the bit-8 pulse. Register 58 selects the
+// bank whose state register 59 reads.
 //
 // A CA3 module also has a start-up mode, a measurement and a choice of timing. While bits 16 to 23
 // of register 67 hold 4, a word written to register 55 is a start-up command, which moves nothing.

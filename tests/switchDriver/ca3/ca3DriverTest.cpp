@@ -8,6 +8,7 @@
 #include "tests/support/driverBench.h"
 #include "tests/support/hardwareBench.h"
 #include "tests/support/leakCheck.h"
+#include "tests/switchDriver/namedDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ using nQVHost::tCAArchitecture;
 using nQVHost::tCARegisters;
 using nQVHost::tDriverRequests;
 using nQVHost::tParallelFlashModel;
+using nQVTest::tNamedDriver;
 using nQVTest::tPXIBench;
 using tBytes = std::vector<u8>;
 
@@ -50,28 +52,6 @@ nQVHost::tTopology mux4()
     device.timing().closeSettling = 300;
     return device;
 }
-
-// A driver made by its registered name, deleted through its class.
-struct tNamedDriver {
-    explicit tNamedDriver(const char* name)
-    {
-        i32 code = 0;
-        nQVULM100::tObject* object = nQVULM100::tClass::forName(name, code).newInstance(code);
-        driver = nQVULM100::brokerCast<nQVFENRA100::iDriver>(object);
-        EXPECT_NE(driver, nullptr) << name;
-        requests = std::make_unique<tDriverRequests>(*driver);
-    }
-    ~tNamedDriver()
-    {
-        i32 code = 0;
-        nQVULM100::tObject* object = driver->___ULMGetTObject();
-        object->getClass(code).deleteInstance(object, code);
-    }
-    tDriverRequests* operator->() const { return requests.get(); }
-
-    nQVFENRA100::iDriver* driver = nullptr;
-    std::unique_ptr<tDriverRequests> requests;
-};
 
 class CA3Driver : public ::testing::Test {
 protected:

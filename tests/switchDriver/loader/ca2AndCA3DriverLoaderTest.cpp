@@ -7,6 +7,7 @@
 #include "tests/support/driverBench.h"
 #include "tests/support/hardwareBench.h"
 #include "tests/support/leakCheck.h"
+#include "tests/switchDriver/namedDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -16,27 +17,9 @@ using namespace nQVKOR100;
 using nQVHost::tDriverRequests;
 using nQVTest::tPXIBench;
 
-// A loader made by its registered name, deleted through its class.
-struct tLoader {
-    tLoader()
-    {
-        i32 code = 0;
-        nQVULM100::tObject* object =
-            nQVULM100::tClass::forName(tCA2AndCA3DriverLoader::kClassName, code).newInstance(code);
-        loader = nQVULM100::brokerCast<tCA2AndCA3DriverLoader>(object);
-        EXPECT_NE(loader, nullptr);
-        requests = std::make_unique<tDriverRequests>(*loader);
-    }
-    ~tLoader()
-    {
-        i32 code = 0;
-        nQVULM100::tObject* object = loader->___ULMGetTObject();
-        object->getClass(code).deleteInstance(object, code);
-    }
-    tDriverRequests* operator->() const { return requests.get(); }
-
-    tCA2AndCA3DriverLoader* loader = nullptr;
-    std::unique_ptr<tDriverRequests> requests;
+struct tLoader : nQVTest::tNamedDriver {
+    tLoader() : tNamedDriver(tCA2AndCA3DriverLoader::kClassName) { }
+    u32 generation() const { return as<tCA2AndCA3DriverLoader>()->generation(); }
 };
 
 class DriverLoader : public ::testing::Test {
@@ -66,7 +49,7 @@ TEST_F(DriverLoader, ACA3ModuleADeviceWithoutIdAndASimulatedDeviceGetTheCA3Drive
         tLoader loader;
         loader->initialize(nQVTest::kDriverGUID, c.deviceID, status);
         EXPECT_EQ(status.getCode(), 0) << c.what;
-        EXPECT_EQ(loader.loader->generation(), 3u) << c.what;
+        EXPECT_EQ(loader.generation(), 3u) << c.what;
         EXPECT_EQ(loader->getU32(kControlGetArchitectureGeneration, status), 0x80000003u) << c.what;
         // Every other request reaches the CA3 driver, which is not configured yet.
         tStatus2 forwarded;
