@@ -8,7 +8,7 @@
 #include "tests/support/driverBench.h"
 #include "tests/support/hardwareBench.h"
 #include "tests/support/leakCheck.h"
-#include "tests/switchDriver/namedDriver.h"
+#include "tests/switchDriver/modelledDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +72,8 @@ protected:
     {
         auto driver = std::make_unique<tNamedDriver>("nQVKOR100::tCA3Driver");
         tStatus2 status;
-        (*driver)->initialize(nQVTest::kDriverGUID, deviceID, status);
-        (*driver)->configure(configuration, mux4(), status);
+        driver->requests->initialize(nQVTest::kDriverGUID, deviceID, status);
+        driver->requests->configure(configuration, mux4(), status);
         EXPECT_EQ(status.getCode(), expected) << "configure";
         return driver;
     }
@@ -82,7 +82,7 @@ protected:
     {
         tBytes input = u32Bytes(size);
         input.insert(input.end(), image.begin(), image.end());
-        driver->send(kControlWriteFlashImage, input, std::nullopt, status);
+        driver.requests->send(kControlWriteFlashImage, input, std::nullopt, status);
     }
     tBytes chipRange(u32 address, u32 count)
     {
@@ -111,13 +111,13 @@ TEST_F(CA3Driver, BringsTheModuleUpResetsItSendsTheStartupCommandAndConnects)
     EXPECT_TRUE(registers.executed().empty());
 
     tStatus2 status;
-    (*driver)->connect(u"com", u"ch2", status);
+    driver->requests->connect(u"com", u"ch2", status);
     EXPECT_EQ(status.getCode(), 0);
     nQVVEK100::nTest::advanceVirtualClock(1000000);  // the module runs its queue
     EXPECT_TRUE(registers.isClosed(2));
     EXPECT_FALSE(registers.isClosed(1));
-    EXPECT_EQ((*driver)->getU32(kControlGetArchitectureGeneration, status), 3u);
-    EXPECT_EQ((*driver)->getU32(kControlGetSimulated, status), 0u);
+    EXPECT_EQ(driver->requests->getU32(kControlGetArchitectureGeneration, status), 3u);
+    EXPECT_EQ(driver->requests->getU32(kControlGetSimulated, status), 0u);
     EXPECT_EQ(status.getCode(), 0);
 }
 
@@ -133,7 +133,7 @@ TEST_F(CA3Driver, TheModuleIsPublishedForRoutingWithItsFrontTriggerAndWithdrawnW
             EXPECT_STREQ(node->topographyClassName(),
                 frontTrigger != 0 ? "nPXICA2::tTopography" : "nPXICA2NOFRONTTRIG::tTopography");
             tStatus2 status;
-            (*driver)->deploy(status);
+            driver->requests->deploy(status);
             EXPECT_EQ(status.getCode(), 0);
             EXPECT_EQ(nQVGARN210::nTest::reservations(nQVTest::kDriverGUID), 1u);
         }
@@ -169,11 +169,11 @@ TEST_F(CA3Driver, TheArchitectureFlagIsBit7OfRegister25)
 {
     auto driver = configured();
     tStatus2 status;
-    (*driver)->setU32(kControlSetArchitectureFlag, 0, status);
-    EXPECT_EQ((*driver)->getU32(kControlGetArchitectureFlag, status), 0u);
+    driver->requests->setU32(kControlSetArchitectureFlag, 0, status);
+    EXPECT_EQ(driver->requests->getU32(kControlGetArchitectureFlag, status), 0u);
     EXPECT_EQ(registers.writesTo(25).back() >> 7 & 1, 0u);
-    (*driver)->setU32(kControlSetArchitectureFlag, 5, status);
-    EXPECT_EQ((*driver)->getU32(kControlGetArchitectureFlag, status), 1u);
+    driver->requests->setU32(kControlSetArchitectureFlag, 5, status);
+    EXPECT_EQ(driver->requests->getU32(kControlGetArchitectureFlag, status), 1u);
     EXPECT_EQ(registers.writesTo(25).back() >> 7 & 1, 1u);
     EXPECT_EQ(status.getCode(), 0);
 }
@@ -252,11 +252,11 @@ TEST_F(CA3Driver, TheDumpGivesTheWholeChipOrTheSizeItNeeds)
     chip.memory()[0] = 0x12;
     chip.memory()[0x7FFFF] = 0x34;
     tStatus2 status;
-    tBytes needed = (*driver)->send(kControlDumpFlash, u32Bytes(0x7FFFF), tDriverRequests::kGrowable, status);
+    tBytes needed = driver->requests->send(kControlDumpFlash, u32Bytes(0x7FFFF), tDriverRequests::kGrowable, status);
     EXPECT_EQ(status.getCode(), kStatusCallerBufferShort);
     EXPECT_EQ(needed, u32Bytes(0x80000));
     tStatus2 dumped;
-    tBytes contents = (*driver)->send(kControlDumpFlash, u32Bytes(0x80000), tDriverRequests::kGrowable, dumped);
+    tBytes contents = driver->requests->send(kControlDumpFlash, u32Bytes(0x80000), tDriverRequests::kGrowable, dumped);
     EXPECT_EQ(dumped.getCode(), 0);
     EXPECT_EQ(contents, chip.memory());
 }
@@ -271,7 +271,7 @@ TEST_F(CA3Driver, TheMeasuredValueArrivesAsA16BitSignedNumber)
     for (tCase c : {tCase{0x3FF, 0xFFFF}, tCase{0x1FF, 511}, tCase{0x200, 0xFE00}, tCase{0, 0}}) {
         registers.measurement.value = c.value;
         tStatus2 status;
-        EXPECT_EQ((*driver)->getI32(kControlReadMeasuredValue, status), c.answer) << c.value;
+        EXPECT_EQ(driver->requests->getI32(kControlReadMeasuredValue, status), c.answer) << c.value;
         EXPECT_EQ(status.getCode(), 0) << c.value;
     }
     EXPECT_EQ(registers.measurementsStarted, 4u);
@@ -282,7 +282,7 @@ TEST_F(CA3Driver, AMeasurementThatCannotBeMadeEndsWithItsError)
     auto driver = configured();
     registers.measurement.present = false;
     tStatus2 absent;
-    (*driver)->getI32(kControlReadMeasuredValue, absent);
+    driver->requests->getI32(kControlReadMeasuredValue, absent);
     EXPECT_EQ(absent.getCode(), kStatusUnsupported);
     EXPECT_EQ(registers.measurementsStarted, 0u);
 
@@ -290,14 +290,14 @@ TEST_F(CA3Driver, AMeasurementThatCannotBeMadeEndsWithItsError)
     registers.measurement.staysBusy = true;
     registers.clearLog();
     tStatus2 busy;
-    (*driver)->getI32(kControlReadMeasuredValue, busy);
+    driver->requests->getI32(kControlReadMeasuredValue, busy);
     EXPECT_EQ(busy.getCode(), kStatusTimeout);
     EXPECT_TRUE(registers.writesTo(10).empty()) << "the first idle wait ends the request";
 
     registers.measurement.staysBusy = false;
     registers.measurement.resultTime = 1000000;  // the result never comes in time
     tStatus2 late;
-    (*driver)->getI32(kControlReadMeasuredValue, late);
+    driver->requests->getI32(kControlReadMeasuredValue, late);
     EXPECT_EQ(late.getCode(), kStatusTimeout);
 }
 
@@ -318,7 +318,7 @@ TEST_F(CA3Driver, InsertionLossIsReadOnceAndInterpolated)
         in.getWriter().writeWString(path, code);
         in.getWriter().writeU32(frequency, code);
         tBytes input(in.data(), in.data() + in.getSize());
-        return (*driver)->send(kControlGetInsertionLoss, input, tDriverRequests::kGrowable, status);
+        return driver->requests->send(kControlGetInsertionLoss, input, tDriverRequests::kGrowable, status);
     };
     tStatus2 status;
     tBytes answer = lossAt(u"CH1A->COMA", 1003, status);
@@ -344,13 +344,13 @@ TEST_F(CA3Driver, ATableThatFailedToLoadFailsEveryLaterRequest)
     in.getWriter().writeWString(u"ch0A->comA", code);
     in.getWriter().writeU32(1000, code);
     tBytes input(in.data(), in.data() + in.getSize());
-    (*driver)->send(kControlGetInsertionLoss, input, tDriverRequests::kGrowable, first);
+    driver->requests->send(kControlGetInsertionLoss, input, tDriverRequests::kGrowable, first);
     EXPECT_EQ(first.getCode(), kStatusInvalidArgument);
     u32 header[] = {0, 0, 0, 100000, 101000, 2000, 8};
     for (u32 k = 0; k < 7; ++k)
         for (u32 i = 0; i < 4; ++i) chip.memory()[0x40000 + 4 * k + i] = static_cast<u8>(header[k] >> (24 - 8 * i));
     tStatus2 second;
-    (*driver)->send(kControlGetInsertionLoss, input, tDriverRequests::kGrowable, second);
+    driver->requests->send(kControlGetInsertionLoss, input, tDriverRequests::kGrowable, second);
     EXPECT_EQ(second.getCode(), kStatusInvalidArgument);
 }
 
@@ -359,12 +359,12 @@ TEST_F(CA3Driver, ASimulatedDriverAnswers92AndRefusesTheFlash)
     configuration.simulated = 1;
     auto driver = configured(0, nQVKOR100::tDriver::kNoDevice);
     tStatus2 status;
-    EXPECT_EQ((*driver)->getU32(kControlGetSimulated, status), 1u);
-    EXPECT_EQ((*driver)->getI32(kControlReadMeasuredValue, status), 92);
+    EXPECT_EQ(driver->requests->getU32(kControlGetSimulated, status), 1u);
+    EXPECT_EQ(driver->requests->getI32(kControlReadMeasuredValue, status), 92);
     EXPECT_EQ(status.getCode(), 0);
     for (u32 code : {kControlWriteFlashImage, kControlDumpFlash, kControlGetInsertionLoss}) {
         tStatus2 refused;
-        (*driver)->send(code, u32Bytes(0x80000), tDriverRequests::kGrowable, refused);
+        driver->requests->send(code, u32Bytes(0x80000), tDriverRequests::kGrowable, refused);
         EXPECT_EQ(refused.getCode(), kStatusUnsupported) << code;
     }
     EXPECT_TRUE(registers.log().empty());
@@ -377,10 +377,10 @@ TEST_F(CA3Driver, AnotherProductHasNoMeasurementAndNoInsertionLoss)
     configuration.productID = 30000;
     auto driver = configured();
     tStatus2 status;
-    (*driver)->getI32(kControlReadMeasuredValue, status);
+    driver->requests->getI32(kControlReadMeasuredValue, status);
     EXPECT_EQ(status.getCode(), kStatusUnsupported);
     tStatus2 loss;
-    (*driver)->send(kControlGetInsertionLoss, tBytes{}, tDriverRequests::kGrowable, loss);
+    driver->requests->send(kControlGetInsertionLoss, tBytes{}, tDriverRequests::kGrowable, loss);
     EXPECT_EQ(loss.getCode(), kStatusUnsupported);
 }
 

@@ -7,7 +7,7 @@
 #include "tests/support/driverBench.h"
 #include "tests/support/hardwareBench.h"
 #include "tests/support/leakCheck.h"
-#include "tests/switchDriver/namedDriver.h"
+#include "tests/switchDriver/modelledDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +47,13 @@ TEST_F(DriverLoader, ACA3ModuleADeviceWithoutIdAndASimulatedDeviceGetTheCA3Drive
             bench.device()->setFourCCAttribute(
                 nQVVEK100::kDeviceKindAttribute, nQVVEK100::kSimulatedDeviceFourCC, status);
         tLoader loader;
-        loader->initialize(nQVTest::kDriverGUID, c.deviceID, status);
+        loader.requests->initialize(nQVTest::kDriverGUID, c.deviceID, status);
         EXPECT_EQ(status.getCode(), 0) << c.what;
         EXPECT_EQ(loader.generation(), 3u) << c.what;
-        EXPECT_EQ(loader->getU32(kControlGetArchitectureGeneration, status), 0x80000003u) << c.what;
+        EXPECT_EQ(loader.requests->getU32(kControlGetArchitectureGeneration, status), 0x80000003u) << c.what;
         // Every other request reaches the CA3 driver, which is not configured yet.
         tStatus2 forwarded;
-        loader->getU32(kControlGetSimulated, forwarded);
+        loader.requests->getU32(kControlGetSimulated, forwarded);
         EXPECT_EQ(forwarded.getCode(), kStatusInvalidArgument) << c.what;
     }
 }
@@ -64,9 +64,9 @@ TEST_F(DriverLoader, AnyOtherIdentificationGetsTheCA2Driver)
         bench.model.signature = signature;
         tLoader loader;
         tStatus2 status;
-        loader->initialize(nQVTest::kDriverGUID, tPXIBench::kDeviceID, status);
+        loader.requests->initialize(nQVTest::kDriverGUID, tPXIBench::kDeviceID, status);
         EXPECT_EQ(status.getCode(), 0) << signature;
-        EXPECT_EQ(loader->getU32(kControlGetArchitectureGeneration, status), 0x80000002u) << signature;
+        EXPECT_EQ(loader.requests->getU32(kControlGetArchitectureGeneration, status), 0x80000002u) << signature;
     }
 }
 
@@ -75,14 +75,14 @@ TEST_F(DriverLoader, RequestsBeforeADriverIsLoadedAreRefused)
     tLoader loader;
     for (u32 code : {kControlGetArchitectureGeneration, kControlGetSimulated, kControlConfigure}) {
         tStatus2 status;
-        loader->send(code, std::nullopt, tDriverRequests::kGrowable, status);
+        loader.requests->send(code, std::nullopt, tDriverRequests::kGrowable, status);
         EXPECT_EQ(status.getCode(), kStatusLoaderEmpty) << code;
     }
     tStatus2 unknown;
-    loader->initialize(nQVTest::kDriverGUID, 99, unknown);
+    loader.requests->initialize(nQVTest::kDriverGUID, 99, unknown);
     EXPECT_EQ(unknown.getCode(), kStatusNoUsableDevice);
     tStatus2 after;
-    loader->getU32(kControlGetArchitectureGeneration, after);
+    loader.requests->getU32(kControlGetArchitectureGeneration, after);
     EXPECT_EQ(after.getCode(), kStatusLoaderEmpty);
 }
 
@@ -90,11 +90,11 @@ TEST_F(DriverLoader, ASecondInitializeIsRefusedAndChangesNothing)
 {
     tLoader loader;
     tStatus2 status;
-    loader->initialize(nQVTest::kDriverGUID, tDriver::kNoDevice, status);
+    loader.requests->initialize(nQVTest::kDriverGUID, tDriver::kNoDevice, status);
     tStatus2 again;
-    loader->initialize(nQVTest::kDriverGUID, tPXIBench::kDeviceID, again);
+    loader.requests->initialize(nQVTest::kDriverGUID, tPXIBench::kDeviceID, again);
     EXPECT_EQ(again.getCode(), kStatusLoaderLoaded);
-    EXPECT_EQ(loader->getU32(kControlGetArchitectureGeneration, status), 0x80000003u);
+    EXPECT_EQ(loader.requests->getU32(kControlGetArchitectureGeneration, status), 0x80000003u);
     EXPECT_EQ(status.getCode(), 0);
 }
 
