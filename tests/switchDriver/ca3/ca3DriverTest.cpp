@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using namespace nQVKOR100;
@@ -259,6 +261,27 @@ TEST_F(CA3Driver, TheDumpGivesTheWholeChipOrTheSizeItNeeds)
     tBytes contents = driver->requests->send(kControlDumpFlash, u32Bytes(0x80000), tDriverRequests::kGrowable, dumped);
     EXPECT_EQ(dumped.getCode(), 0);
     EXPECT_EQ(contents, chip.memory());
+}
+
+TEST_F(CA3Driver, TwoFlashRequestsAtOnceTakeTheChipInTurn)
+{
+    auto driver = configured();
+    tBytes before = chip.memory();
+    tBytes image(4096, 0x3C);
+    tBytes dumped;
+    tStatus2 written, dumping;
+    std::thread writer([&] { writeImage(*driver, 4096, image, written); });
+    std::thread dumper([&] {
+        tDriverRequests requests(*driver->as<nQVFENRA100::iDriver>());
+        dumped = requests.send(kControlDumpFlash, u32Bytes(0x80000), tDriverRequests::kGrowable, dumping);
+    });
+    writer.join();
+    dumper.join();
+    EXPECT_EQ(written.getCode(), 0);
+    EXPECT_EQ(dumping.getCode(), 0);
+    EXPECT_EQ(chip.violations, 0u);
+    EXPECT_EQ(chipRange(kImageAddress, 4096), image);
+    EXPECT_TRUE(dumped == before || dumped == chip.memory()) << "the dump saw the chip between two steps";
 }
 
 TEST_F(CA3Driver, TheMeasuredValueArrivesAsA16BitSignedNumber)
