@@ -23,8 +23,6 @@ constexpr u32 kImageEnd = 0x2A000;
 constexpr u32 kImageAreaSize = kImageEnd - kImageAddress;
 constexpr u32 kChipSize = tSST39xx040FlashEEPROM::kSize;
 
-constexpr u32 kMeasuringProducts[] = {30301, 30302, 30138, 30139, 30303, 30304, 30283};
-
 // A byte buffer from the kernel allocator; an allocation that fails is -50352.
 bool allocate(nQVVEK100::tVector<u8>& buffer, u32 size, tStatus2& status) noexcept
 {
@@ -40,11 +38,6 @@ void putMark(u8* sector, u32 mark) noexcept
 }
 
 }  // namespace
-
-bool tCA3Driver::isMeasuringProduct() const noexcept
-{
-    return std::ranges::find(kMeasuringProducts, productID) != std::end(kMeasuringProducts);
-}
 
 bool tCA3Driver::acceptsFlashRequest(bool blocksGiven, tStatus2& status) noexcept
 {

@@ -6,6 +6,9 @@
 #include "switchDriver/ca3/tCA3Driver.h"
 #include "utility/pollUntil.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace nQVKOR100 {
 namespace {
 
@@ -21,6 +24,9 @@ constexpr u32 kResultSignBit = 1u << 9;
 // A negative result is extended to 16 bits only: the caller reads the low half.
 constexpr u32 kResultExtension = 0xFC00;
 
+// The products that measure, and carry the insertion-loss table.
+constexpr u32 kMeasuringProducts[] = {30301, 30302, 30138, 30139, 30303, 30304, 30283};
+
 constexpr i32 kSimulatedValue = 92;
 constexpr u64 kFirstPause = 500;
 constexpr u64 kLimit = 1000;
@@ -35,6 +41,11 @@ tPollPlan measurementPlan() noexcept
 }
 
 }  // namespace
+
+bool tCA3Driver::isMeasuringProduct() const noexcept
+{
+    return std::ranges::find(kMeasuringProducts, productID) != std::end(kMeasuringProducts);
+}
 
 void tCA3Driver::readMeasuredValue(iControlParameterBlock*, iControlParameterBlock* out, tStatus2& status) noexcept
 {
