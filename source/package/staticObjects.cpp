@@ -34,6 +34,7 @@
 #include "supervisors/tTimingSupervisor.h"
 #include "switchDriver/ca2/tCA2Driver.h"
 #include "switchDriver/ca3/tCA3Driver.h"
+#include "switchDriver/chassisBusLock.h"
 #include "switchDriver/loader/tCA2AndCA3DriverLoader.h"
 #include "topography/routingTopographies.h"
 
@@ -59,7 +60,7 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     // 2: the supervisors, with the global scan lock after the FIFO supervisor.
     row<tClasses<tFIFOSupervisor>, tScanLockStep, tClasses<tTimingSupervisor, tSoftwareTriggerSupervisor>>,
     // 3: the PXI and Volx drivers, and the chassis-bus user map of the VOLXA2 driver.
-    row<tClasses<tCA2Driver, tCA2DriverPXI, tCA2DriverVOLX, tCA3Driver>>,
+    row<tClasses<tCA2Driver, tCA2DriverPXI, tCA2DriverVOLX, tCA3Driver>, tChassisBusLockStep>,
     // 4: the Volx module drivers, with the relay-count and read-back registries among them.
     row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>>,
     // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the

@@ -84,6 +84,11 @@ struct tCase {
     bool simulated;
 };
 
+void PrintTo(const tCase& test, std::ostream* out)
+{
+    *out << test.row->className << (test.simulated ? ", simulated" : ", on its model");
+}
+
 class DriverClasses : public ::testing::TestWithParam<tCase> {
 protected:
     void SetUp() override

@@ -199,9 +199,15 @@ void tCA2Driver::createPrimitives(
             new tCA1And2RoutableResource(strobe, reg(52), chassisTrigger, triggerLineMask_, fifo, &driverGUID), device,
             driverGUID, status);
     }
+    if (usesDigitalResources(status) != 0) digital_.create(driverGUID, digitalPortCount, command, status);
 }
 
-void tCA2Driver::destroyPrimitives(tStatus2& status) noexcept { routing_.withdraw(driverGUID, status); }
+// Both run whatever the other answered: a port left in the pool would drive a deleted command.
+void tCA2Driver::destroyPrimitives(tStatus2& status) noexcept
+{
+    routing_.withdraw(driverGUID, status);
+    runAlways(status, [&](tStatus2& own) { digital_.remove(driverGUID, own); });
+}
 
 // Simulation.
 

@@ -270,11 +270,14 @@ void tCA3Driver::createPrimitives(
             new tCA1And2RoutableResource(reg(47), triggerLineMask_, fifo, &driverGUID, reg(25)), device, driverGUID,
             status);
     }
+    if (usesDigitalResources(status) != 0) digital_.create(driverGUID, digitalPortCount, command, status);
 }
 
+// Both run whatever the other answered: a port left in the pool would drive a deleted command.
 void tCA3Driver::destroyPrimitives(tStatus2& status) noexcept
 {
     if (simulated == 0) routing_.withdraw(driverGUID, status);
+    runAlways(status, [&](tStatus2& own) { digital_.remove(driverGUID, own); });
 }
 
 void tCA3Driver::reserveRouting(tStatus2& status) noexcept

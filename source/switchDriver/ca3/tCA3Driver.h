@@ -16,6 +16,7 @@
 #include "registers/tTimingModeBitField.h"
 #include "registers/tTriggerLineMaskField.h"
 #include "switchDriver/ca3/tInsertionLossData.h"
+#include "switchDriver/tDigitalResources.h"
 #include "switchDriver/tModuleRegisters.h"
 #include "switchDriver/tRegisterBasedSwitchDriver.h"
 #include "switchDriver/tRoutingPresence.h"
@@ -84,6 +85,7 @@ private:
     u32 readMeasureDone(tStatus2& status) noexcept;
 
     tRoutingPresence routing_;
+    tDigitalResources digital_;
     tModuleRegisters<kCA3Registers.size()> registers_{kCA3Registers};
     tTriggerLineMaskField* triggerLineMask_ = nullptr;
     tTimingModeBitField* timingMode_ = nullptr;

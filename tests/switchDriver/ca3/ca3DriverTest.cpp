@@ -3,7 +3,9 @@
 // the dump, the measured value and the insertion loss.
 #include "host/models/tCARegisters.h"
 #include "host/requests/tDriverRequests.h"
+#include "platform/fenra/resourcePoolControl.h"
 #include "platform/garn/routingControl.h"
+#include "switchDriver/ca3/tCA3Driver.h"
 #include "switchDriver/controlCodes.h"
 #include "tests/support/driverBench.h"
 #include "tests/support/hardwareBench.h"
@@ -142,6 +144,31 @@ TEST_F(CA3Driver, TheModuleIsPublishedForRoutingWithItsFrontTriggerAndWithdrawnW
         EXPECT_EQ(nQVGARN210::nTest::pooledNode(nQVTest::kDriverGUID), nullptr);
         nQVGARN210::nTest::resetRouting();
     }
+}
+
+// The ports drive relays 32 p to 32 p + 31 as their lines, and leave the pool also when the routing
+// node cannot be given back, so that nothing published drives a command object that is about to go.
+TEST_F(CA3Driver, DigitalPortsArePublishedAndLeaveThePoolWhateverTheRoutingNodeDoes)
+{
+    nQVFENRA100::nTest::resetResourcePool();
+    nQVGARN210::nTest::resetRouting();
+    configuration.digitalPorts = 2;
+    auto driver = configured();
+    auto entries = nQVFENRA100::nTest::resourceEntries(nQVTest::kDriverGUID);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].number, 1u);
+    auto* port = nQVULM100::castableCast<nQVWEX110::tImmedDigResource>(entries[0].resource);
+    ASSERT_NE(port, nullptr);
+    tStatus2 status;
+    port->getPrimitive()->write(0x8, 0x8, status);
+    EXPECT_EQ(status.getCode(), 0);
+    nQVVEK100::nTest::advanceVirtualClock(1000000);
+    EXPECT_TRUE(registers.isClosed(3));
+
+    nQVGARN210::nTest::failNextRemove(-52013);
+    driver->requests->reload(configuration, mux4(), status);
+    EXPECT_EQ(status.getCode(), -52013);
+    EXPECT_TRUE(nQVFENRA100::nTest::resourceEntries(nQVTest::kDriverGUID).empty());
 }
 
 TEST_F(CA3Driver, WithoutTheSettingsTheModuleIsNeitherResetNorStarted)
