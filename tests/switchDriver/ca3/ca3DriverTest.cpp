@@ -5,9 +5,11 @@
 #include "host/requests/tDriverRequests.h"
 #include "platform/fenra/resourcePoolControl.h"
 #include "platform/garn/routingControl.h"
+#include "platform/vek/deviceTreeControl.h"
 #include "switchDriver/ca3/tCA3Driver.h"
 #include "switchDriver/controlCodes.h"
 #include "tests/support/driverBench.h"
+#include "tests/support/faultSweep.h"
 #include "tests/support/hardwareBench.h"
 #include "tests/support/leakCheck.h"
 #include "tests/switchDriver/modelledDriver.h"
@@ -169,6 +171,33 @@ TEST_F(CA3Driver, DigitalPortsArePublishedAndLeaveThePoolWhateverTheRoutingNodeD
     driver->requests->reload(configuration, mux4(), status);
     EXPECT_EQ(status.getCode(), -52013);
     EXPECT_TRUE(nQVFENRA100::nTest::resourceEntries(nQVTest::kDriverGUID).empty());
+}
+
+// Whichever allocation fails, configure on the module either fails or publishes everything, and
+// the driver leaves nothing behind.
+TEST_F(CA3Driver, AFailedAllocationInConfigureLeavesNothing)
+{
+    nQVGARN210::nTest::resetRouting();
+    configuration.digitalPorts = 1;
+    configuration.setting7 = 1;
+    u64 points = nQVTest::sweepAllocations([&](const nQVTest::tFaultPoint& point) {
+        nQVTest::tLeakCheck each;
+        {
+            tNamedDriver driver("nQVKOR100::tCA3Driver");
+            tStatus2 status;
+            driver.requests->initialize(nQVTest::kDriverGUID, tPXIBench::kDeviceID, status);
+            auto stream = tDriverRequests::configurationStream(configuration, mux4());
+            point.arm();
+            driver.requests->send(kControlConfigure, stream, std::nullopt, status);
+            u64 published = status.isNotFatal() ? 1 : 0;
+            EXPECT_EQ(nQVFENRA100::nTest::resourceEntries(nQVTest::kDriverGUID).size(), published) << point.n;
+        }
+        EXPECT_TRUE(nQVFENRA100::nTest::resourceEntries().empty()) << point.n;
+        EXPECT_TRUE(nQVTest::nothingRegistered(nQVTest::kDriverGUID));
+        EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), 0u);
+        EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
+    });
+    EXPECT_GT(points, 50u);
 }
 
 TEST_F(CA3Driver, WithoutTheSettingsTheModuleIsNeitherResetNorStarted)
