@@ -43,22 +43,6 @@ u32 u32At(const tBytes& bytes, u64 at)
     return u32{bytes[at]} | u32{bytes[at + 1]} << 8 | u32{bytes[at + 2]} << 16 | u32{bytes[at + 3]} << 24;
 }
 
-// com over ch0 to ch3 through relays 0 to 3.
-nQVHost::tTopology mux4()
-{
-    nQVHost::tTopology device;
-    device.topologyName(u"mux4");
-    for (u32 n = 0; n < 8; ++n) device.relay(nQVHost::numbered(u"k", n), n);
-    device.channel(u"com");
-    for (u32 input = 0; input < 4; ++input) {
-        nQVHost::tText channel = nQVHost::numbered(u"ch", input);
-        device.channel(channel);
-        device.connection(u"com", channel).relays(nQVHost::numbered(u"k", input));
-    }
-    device.timing().closeSettling = 300;
-    return device;
-}
-
 class CA3Driver : public ::testing::Test {
 protected:
     CA3Driver()
@@ -73,13 +57,13 @@ protected:
         configuration.commandClass = "nQVKOR100::nCA2CommandSeeds::tM46Command";
     }
 
-    // Initialised on the modelled module (or without a device), configured with mux4.
+    // Initialised on the modelled module (or without a device), configured with the multiplexer.
     std::unique_ptr<tNamedDriver> configured(i32 expected = 0, u32 deviceID = tPXIBench::kDeviceID)
     {
         auto driver = std::make_unique<tNamedDriver>("nQVKOR100::tCA3Driver");
         tStatus2 status;
         driver->requests->initialize(nQVTest::kDriverGUID, deviceID, status);
-        driver->requests->configure(configuration, mux4(), status);
+        driver->requests->configure(configuration, nQVTest::multiplexer(), status);
         EXPECT_EQ(status.getCode(), expected) << "configure";
         return driver;
     }
@@ -168,7 +152,7 @@ TEST_F(CA3Driver, DigitalPortsArePublishedAndLeaveThePoolWhateverTheRoutingNodeD
     EXPECT_TRUE(registers.isClosed(3));
 
     nQVGARN210::nTest::failNextRemove(-52013);
-    driver->requests->reload(configuration, mux4(), status);
+    driver->requests->reload(configuration, nQVTest::multiplexer(), status);
     EXPECT_EQ(status.getCode(), -52013);
     EXPECT_TRUE(nQVFENRA100::nTest::resourceEntries(nQVTest::kDriverGUID).empty());
 }
@@ -186,7 +170,7 @@ TEST_F(CA3Driver, AFailedAllocationInConfigureLeavesNothing)
             tNamedDriver driver("nQVKOR100::tCA3Driver");
             tStatus2 status;
             driver.requests->initialize(nQVTest::kDriverGUID, tPXIBench::kDeviceID, status);
-            auto stream = tDriverRequests::configurationStream(configuration, mux4());
+            auto stream = tDriverRequests::configurationStream(configuration, nQVTest::multiplexer());
             point.arm();
             driver.requests->send(kControlConfigure, stream, std::nullopt, status);
             u64 published = status.isNotFatal() ? 1 : 0;
