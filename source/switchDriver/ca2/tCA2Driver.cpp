@@ -94,13 +94,15 @@ void tCA2Driver::initializeHardware(u32 simulatedValue, tStatus2& status) noexce
         if (row.number == 2 && reg(1) != nullptr && reg(2) != nullptr && wantsReset() != 0) resetModule(status);
         if (row.number == 52 && reg(52) != nullptr) reg(52)->set32(kArchitectureFlag, 1, 1, status);
     }
-    if (triggerLineMask_ == nullptr) triggerLineMask_ = new tTriggerLineMaskField(reg(61), status);
-    if (timingMode_ == nullptr) timingMode_ = new tTimingModeBitField(reg(61), status);
+    deleteAndClear(triggerLineMask_);
+    deleteAndClear(timingMode_);
+    deleteAndClear(eeprom_);
+    triggerLineMask_ = new tTriggerLineMaskField(reg(61), status);
+    timingMode_ = new tTimingModeBitField(reg(61), status);
     if (triggerLineMask_ == nullptr || timingMode_ == nullptr) setOutOfMemory(status);
     if (simulatedValue == 0) {
         u32 type = getEEPROMType(status);
-        if (eeprom_ == nullptr && status.isNotFatal())
-            eeprom_ = getHWStorageFactory().createEEPROM(type, kModuleEEPROMAddress, status);
+        if (status.isNotFatal()) eeprom_ = getHWStorageFactory().createEEPROM(type, kModuleEEPROMAddress, status);
         if (busFlag_ == kVOLXBus)
             chassis_.bringUp(device,
                 tChassisPresence::kChassisRegistration | tChassisPresence::kEndpoint |
