@@ -107,11 +107,11 @@ void tCA3Driver::initializeHardware(u32 simulatedValue, tStatus2& status) noexce
         // Reaches the module with the register's next flush.
         if (row.number == 25 && reg(25) != nullptr) reg(25)->set32(kArchitectureFlagBit, 1, 1, status);
     }
-    if (status.isNotFatal() && triggerLineMask_ == nullptr)
-        triggerLineMask_ = made(new tTriggerLineMaskField(reg(61), status), status);
-    if (status.isNotFatal() && timingMode_ == nullptr)
-        timingMode_ = made(new tTimingModeBitField(reg(61), status), status);
-    if (simulatedValue == 0 && status.isNotFatal() && flash_ == nullptr) {
+    // Made again in place of those of a bring-up before: they point at the storages made above.
+    releaseFieldsAndFlash();
+    if (status.isNotFatal()) triggerLineMask_ = made(new tTriggerLineMaskField(reg(61), status), status);
+    if (status.isNotFatal()) timingMode_ = made(new tTimingModeBitField(reg(61), status), status);
+    if (simulatedValue == 0 && status.isNotFatal()) {
         flash_ = made(new tSST39xx040FlashEEPROM(), status);
         if (flash_ != nullptr) flash_->initialize(device, kLowestProgrammable, status);
     }
@@ -123,13 +123,18 @@ void tCA3Driver::initializeHardware(u32 simulatedValue, tStatus2& status) noexce
 void tCA3Driver::releaseHardware(tStatus2&) noexcept
 {
     registers_.deleteAll();
+    releaseFieldsAndFlash();
+    initialized_ = 0;
+}
+
+void tCA3Driver::releaseFieldsAndFlash() noexcept
+{
     delete triggerLineMask_;
     triggerLineMask_ = nullptr;
     delete timingMode_;
     timingMode_ = nullptr;
     delete flash_;
     flash_ = nullptr;
-    initialized_ = 0;
 }
 
 u32 tCA3Driver::isSimulated(tStatus2& status) noexcept

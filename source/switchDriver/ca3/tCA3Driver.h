@@ -66,6 +66,7 @@ public:
 private:
     tHWStorageWithSimulation* reg(u32 number) const noexcept { return registers_[number]; }
     bool requireInitialized(tStatus2& status) const noexcept;
+    void releaseFieldsAndFlash() noexcept;
     void seedSimulatedImage(tStatus2& status) noexcept;
     void resetAndWaitReady(tStatus2& status) noexcept;
     void pulseAndWaitIdle(tStatus2& status) noexcept;
