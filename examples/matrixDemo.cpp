@@ -28,6 +28,7 @@ using nQVTESK100::tStatus2;
 constexpr u32 kDeviceID = 7;
 constexpr const char* kDriverClass = "nQVKOR100::tCA2DriverPXI";
 constexpr const char* kCommandClass = "nQVKOR100::nCA2CommandSeeds::tK41Command";
+// The framework's name for this driver instance: the registries key on it, the scan settings use it.
 const nQVULM100::tGUID kDriverGUID(std::array<u8, 16>{0xDE, 0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
 
 // The CA2 module's command register takes immediate words; its FIFO data register the scan's words.
@@ -167,6 +168,21 @@ void letTimePass(u64 milliseconds)
     nQVVEK100::nTest::waitForParkedThreads();
 }
 
+// One connect request (control 1008), with the route it takes, the words it sends and the relays
+// it leaves closed. A refused connect leaves its code and report items in the status.
+void connect(
+    nQVHost::tDriverRequests& driver, tBusWatch& bus, tMatrix& matrix, std::u16string_view a, std::u16string_view b)
+{
+    std::printf("\nconnect %s to %s\n", narrow(a).c_str(), narrow(b).c_str());
+    printRoute(driver, a, b);
+    std::printf("  request: 1008 execute terminal actions, connect %s %s\n", narrow(a).c_str(), narrow(b).c_str());
+    tStatus2 status;
+    driver.connect(a, b, status);
+    printStatus(status);
+    bus.printWords(kCommandRegister, "words on the bus");
+    bus.printClosedRelays(matrix);
+}
+
 nQVHost::tTerminalRequest connection(u32 type, std::u16string_view a, std::u16string_view b)
 {
     return {.type = type, .first = tText(a), .second = tText(b)};
@@ -242,6 +258,7 @@ int main()
     {
         std::printf("\ncreate %s, initialize it on device %u\n", kDriverClass, kDeviceID);
         nQVHost::tNamedDriver named(kDriverClass);
+        if (!named) return 1;  // not a registered driver class
         nQVHost::tDriverRequests& driver = *named.requests;
         tStatus2 status;
         driver.initialize(kDriverGUID, kDeviceID, status);
@@ -251,7 +268,7 @@ int main()
         std::printf("  request: 1004 configure, %s\n", kCommandClass);
         nQVHost::tConfiguration configuration;
         configuration.simulated = 0;  // the words go to the module
-        configuration.setting8 = 1;
+        configuration.setting8 = 1;  // every status read checks bit 13: a module is there and answers
         configuration.commandClass = kCommandClass;
         driver.configure(configuration, matrix.topology, status);
         printStatus(status);
@@ -259,24 +276,10 @@ int main()
         bus.printClosedRelays(matrix);
 
         // Two rows meet only through a column, and c3 is the one that routes.
-        std::printf("\nconnect r0 to r1\n");
-        printRoute(driver, u"r0", u"r1");
-        std::printf("  request: 1008 execute terminal actions, connect r0 r1\n");
-        driver.connect(u"r0", u"r1", status);
-        printStatus(status);
-        bus.printWords(kCommandRegister, "words on the bus");
-        bus.printClosedRelays(matrix);
-
-        // c3 is taken by r0 and r1, and no other column routes: the connect is refused with -200180
+        connect(driver, bus, matrix, u"r0", u"r1");
+        // Now c3 carries r0 and r1, and no other column routes: this connect is refused with -200180
         // (no free route), its report items name the pair and the driver, and nothing reaches the module.
-        std::printf("\nconnect r2 to r3\n");
-        printRoute(driver, u"r2", u"r3");
-        std::printf("  request: 1008 execute terminal actions, connect r2 r3\n");
-        tStatus2 refused;
-        driver.connect(u"r2", u"r3", refused);
-        printStatus(refused);
-        bus.printWords(kCommandRegister, "words on the bus");
-        bus.printClosedRelays(matrix);
+        connect(driver, bus, matrix, u"r2", u"r3");
 
         runScan(bus, matrix);
         std::printf("\ndestroy the driver\n");
