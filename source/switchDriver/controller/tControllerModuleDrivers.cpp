@@ -28,7 +28,7 @@ void tControllerModuleDriver::initialize(const tGUID& driverGUID, u32 deviceID, 
 {
     if (status.isFatal()) return;
     if (deviceID == 0 || deviceID == nQVVEK100::kNoDeviceID) {
-        setError(status, kStatusInvalidArgument);
+        setError(status, kStatusInvalidArgument, site_);
         return;
     }
     driverGUID_ = driverGUID;
@@ -47,7 +47,7 @@ void tControllerModuleDriver::control(
     case kCommit: commitResources(status); break;
     case kRebuild:
         if (committed_ != 0) {
-            setError(status, kStatusReloadWhileDeployed);
+            setError(status, kStatusReloadWhileDeployed, site_);
             return;
         }
         unregisterResources(status);
@@ -111,7 +111,7 @@ void tControllerModuleDriver::createResources(tStatus2& status) noexcept
     if (status.isFatal() || holdsAnything()) return;
     nQVVEK100::iDeviceTree* tree = nQVVEK100::iDeviceTree::findDeviceTree();
     if (tree == nullptr) {
-        setError(status, kStatusInvalidArgument);
+        setError(status, kStatusInvalidArgument, site_);
         return;
     }
     device_ = tree->getDevice(deviceID_, status);
@@ -175,7 +175,7 @@ void tControllerModuleDriver::commitResources(tStatus2& status) noexcept
     if (status.isFatal() || committed_ != 0) return;
     // Nothing published (an initialize or a rebuild that failed): nothing to commit.
     if (pool_ == nullptr || digital_ == nullptr) {
-        setError(status, kStatusInvalidArgument);
+        setError(status, kStatusInvalidArgument, site_);
         return;
     }
     pool_->reserveResource(nQVFENRA100::tGUIDIdentifier(driverGUID_), nullptr, status);

@@ -95,6 +95,11 @@ protected:
             {nQVWEX100::kSWTimingControllerName, n}, {nQVWEX100::kVOLXCommRoutingPrimName, n}};
     }
     bool isK73() const { return std::string(GetParam().className) == "nQVKOR100::tK73Driver"; }
+    // Whether a code was raised at the driver's own site, named after its class.
+    bool raisedByDriver(const tStatus2& status) const
+    {
+        return std::string(status.getFile()).find(GetParam().className + 11) != std::string::npos;
+    }
     u64 busesWhilePublished() const { return GetParam().simulated ? 0 : 1; }
 
     nQVTest::tLeakCheck leaks;
@@ -132,6 +137,7 @@ TEST_P(ControllerDriver, PublishesCommitsRebuildsAndGivesEverythingBack)
     tStatus2 refused;
     driver->control(kRebuild, nullptr, nullptr, refused);
     EXPECT_EQ(refused.getCode(), nQVKOR100::kStatusReloadWhileDeployed);
+    EXPECT_TRUE(raisedByDriver(refused)) << refused.getFile();
     EXPECT_EQ(resourceEntries(kGUID).size(), 1u);
 
     chip.clearLog();
@@ -229,6 +235,7 @@ TEST_P(ControllerDriver, WithoutADeviceNothingIsMade)
         EXPECT_EQ(
             status.getCode(), deviceID == 99 ? nQVVEK100::kStatusUnknownDevice : nQVKOR100::kStatusInvalidArgument)
             << deviceID;
+        EXPECT_TRUE(deviceID == 99 || raisedByDriver(status)) << status.getFile();
         EXPECT_TRUE(resourceEntries().empty());
         EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
         // Nothing to commit; a rebuild finds no device again.
