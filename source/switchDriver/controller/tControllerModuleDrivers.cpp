@@ -149,6 +149,8 @@ void tControllerModuleDriver::unregisterResources(tStatus2& status) noexcept
 {
     if (status.isFatal() || pool_ == nullptr || digital_ == nullptr) return;
     for (u32 resource = 0; resource < kResources && status.isNotFatal(); ++resource) {
+        // Only what this driver added: an entry it was refused may be another's.
+        if (published_[resource] == 0) continue;
         pool_->removeResource(identifierOf(resource), status);
         if (status.isNotFatal()) published_[resource] = 0;
     }
@@ -182,7 +184,13 @@ void tControllerModuleDriver::commitResources(tStatus2& status) noexcept
     if (status.isFatal()) return;
     unregisterResources(status);
     releaseResources();
-    if (status.isFatal()) return;
+    if (status.isFatal()) {
+        // Whatever is still published stays so: its reservation, taken for this commit alone, is
+        // given back, or no later commit could take it.
+        for (nQVFENRA100::iResource* resource : resources())
+            if (resource != nullptr) resource->release(nullptr);
+        return;
+    }
     committed_ = 1;
     addPlaceholderResource(status);
 }

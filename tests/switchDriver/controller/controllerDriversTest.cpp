@@ -226,6 +226,37 @@ TEST_P(ControllerDriver, AFailedRemovalKeepsWhatThePoolStillHolds)
     EXPECT_EQ(status.getCode(), 0);
 }
 
+TEST_P(ControllerDriver, APoolThatRefusesMidwayLeavesNothingHalfDone)
+{
+    // An entry already under the third resource's identifier: the third addition is refused.
+    tHWTimingPool squatter;
+    nQVFENRA100::tGeneralIdentifier third(kGUID, nQVWEX100::kSWTimingControllerName, GetParam().number);
+    tStatus2 status;
+    nQVFENRA100::tResourcePool* pool = nQVFENRA100::tResourcePool::instance(status);
+    pool->addResource(third, &squatter, status);
+    nQVFENRA100::iDriver* driver = create();
+    tStatus2 refused;
+    driver->initialize(kGUID, kDeviceID, refused);
+    EXPECT_EQ(refused.getCode(), nQVFENRA100::kStatusResourceExists);
+    EXPECT_EQ(resourceEntries(kGUID).size(), 1u);  // only the squatter
+    EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
+    pool->removeResource(third, status);
+    driver->control(kRebuild, nullptr, nullptr, status);
+    EXPECT_EQ(published(), theFour());
+
+    // A commit whose removal is refused gives its reservation back, so that the next one succeeds.
+    nQVFENRA100::nTest::refuseNext(tPoolOperation::kRemove, -51099);
+    tStatus2 halfCommitted;
+    driver->control(kCommit, nullptr, nullptr, halfCommitted);
+    EXPECT_EQ(halfCommitted.getCode(), -51099);
+    EXPECT_EQ(published(), theFour());
+    for (const auto& entry : resourceEntries(kGUID)) EXPECT_EQ(entry.resource->isReserved(), 0u) << entry.name;
+    driver->control(kCommit, nullptr, nullptr, status);
+    EXPECT_EQ(status.getCode(), 0);
+    ASSERT_EQ(resourceEntries(kGUID).size(), 1u);
+    EXPECT_EQ(resourceEntries(kGUID)[0].name, "");
+}
+
 TEST_P(ControllerDriver, WithoutADeviceNothingIsMade)
 {
     for (u32 deviceID : {0u, nQVVEK100::kNoDeviceID, 99u}) {
