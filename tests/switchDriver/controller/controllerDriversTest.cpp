@@ -5,6 +5,7 @@
 #include "host/models/tK73ChipModel.h"
 #include "platform/fenra/iDriver.h"
 #include "platform/fenra/resourcePoolControl.h"
+#include "platform/vek/busControl.h"
 #include "platform/vek/deviceTreeControl.h"
 #include "platform/wex/digitalResources.h"
 #include "status/codes.h"
@@ -80,6 +81,7 @@ protected:
         object->getClass(code).deleteInstance(object, code);
         object = nullptr;
         EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
+        EXPECT_EQ(nQVVEK100::nTest::liveWindows(), 0u);
     }
     // The names and numbers published under the GUID, in order.
     std::vector<std::pair<std::string, u32>> published()
@@ -116,6 +118,7 @@ TEST_P(ControllerDriver, PublishesCommitsRebuildsAndGivesEverythingBack)
     ASSERT_EQ(status.getCode(), 0);
     EXPECT_EQ(published(), theFour());
     EXPECT_EQ(nQVVEK100::nTest::heldBuses(), busesWhilePublished());
+    EXPECT_EQ(nQVVEK100::nTest::liveWindows(), busesWhilePublished());
     // The K73's bring-up: acquisition mode 3, then bit 0 of VOLXIOControl from the timing controller.
     EXPECT_EQ(chip.log(),
         isK73() ? (std::vector<nQVHost::tK73ChipModel::tAccess>{{true, 7, 0x0C}, {true, 17, 0x01}})
@@ -133,6 +136,7 @@ TEST_P(ControllerDriver, PublishesCommitsRebuildsAndGivesEverythingBack)
     EXPECT_EQ(resourceEntries(kGUID)[0].number, 1u);
     EXPECT_EQ(resourceEntries(kGUID)[0].resource->isReserved(), 1u);
     EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
+    EXPECT_EQ(nQVVEK100::nTest::liveWindows(), 0u);
 
     tStatus2 refused;
     driver->control(kRebuild, nullptr, nullptr, refused);
@@ -279,6 +283,17 @@ TEST_P(ControllerDriver, WithoutADeviceNothingIsMade)
         }
         destroy();
     }
+    if (GetParam().simulated) return;
+    // A window that cannot be made: the bus is given back at once.
+    nQVVEK100::nTest::failWindowCreation(1);
+    nQVFENRA100::iDriver* driver = create();
+    tStatus2 status;
+    driver->initialize(kGUID, kDeviceID, status);
+    nQVVEK100::nTest::failWindowCreation(0);
+    EXPECT_TRUE(status.isFatal());
+    EXPECT_TRUE(resourceEntries().empty());
+    EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
+    destroy();
 }
 
 TEST_P(ControllerDriver, EveryFailedAllocationOfTheBringUpLeavesNothingBehind)
