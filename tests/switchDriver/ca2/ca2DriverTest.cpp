@@ -1,6 +1,7 @@
 // The CA2 drivers on their modelled modules, where they differ from every other driver: the reset
 // at bring-up, the EEPROM type, the published module attributes, the architecture flag, switching
 // simulation, and what a failed bring-up leaves.
+#include "interfaces/iReadHWRelayState.h"
 #include "platform/fenra/resourcePoolControl.h"
 #include "platform/garn/routingControl.h"
 #include "platform/sarp/interconnectControl.h"
@@ -124,6 +125,27 @@ TEST_F(CA2Driver, TheResetWaitsItsTimeAndAStuckModuleFailsConfigure)
     EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
 }
 
+// The reset may take 215000 microseconds: the poll steps down to 40 microseconds near the end and
+// looks once more at the limit, so a module that finishes a few microseconds after it still comes
+// up; one that needs a millisecond more does not.
+TEST_F(CA2Driver, TheResetLimitIs215000MicrosecondsWithOneLookAtTheLimit)
+{
+    struct tRow {
+        u64 busyFor;
+        i32 code;
+    };
+    for (tRow row : {tRow{214900, 0}, tRow{215005, 0}, tRow{216000, -200221}}) {
+        tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
+        module.registers.accessTime = row.busyFor;
+        tNamedDriver driver(kPXIDriver);
+        tStatus2 status;
+        driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+        driver.requests->configure(realConfiguration(), multiplexer(), status);
+        EXPECT_EQ(status.getCode(), row.code) << "busy for " << row.busyFor;
+    }
+    expectNothingHeld();
+}
+
 TEST_F(CA2Driver, TheEEPROMTypeFollowsTheIdentificationRegister)
 {
     struct tRow {
@@ -212,6 +234,25 @@ TEST_F(CA2Driver, SimulationSwitchedOnARealModuleKeepsItsWordsFromTheModule)
     ASSERT_EQ(status.getCode(), 0);
     EXPECT_EQ(driver.requests->getU32(kControlGetSimulated, status), 0u);
     EXPECT_TRUE(module.registers.isClosed(3));
+}
+
+// Switched to simulation, the module's images read as an idle module (bit 4 of register 2, which
+// the read-back waits for) with every relay of the read-back open, whatever the module showed.
+TEST_F(CA2Driver, SimulationSeedsAnIdleModuleWithEveryRelayOpen)
+{
+    tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
+    tNamedDriver driver(kPXIDriver);
+    tStatus2 status;
+    driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+    driver.requests->configure(realConfiguration(), multiplexer(), status);
+    driver.requests->connect(u"com", u"ch1", status);
+    driver.requests->setU32(kControlSetSimulationMode, 1, status);
+    ASSERT_EQ(status.getCode(), 0);
+    nQVKOR100::tBorrowed<nQVKOR100::iReadHWRelayState> readBack(
+        nQVKOR100::readHWRelayStateRegistry(), kModelledDriverGUID, status);
+    ASSERT_TRUE(readBack);
+    for (u32 bank : {0u, 3u}) EXPECT_EQ(readBack->getStateOfBank(bank, status), 0xDB6DB6u) << "bank " << bank;
+    EXPECT_EQ(status.getCode(), 0);
 }
 
 // A registration that failed is not undone, and a later configure registers afresh.
