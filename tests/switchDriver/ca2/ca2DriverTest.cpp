@@ -291,6 +291,33 @@ TEST_F(CA2Driver, ARefusedRoutingNodeFailsConfigureAndLeavesNothing)
     expectNothingHeld();
 }
 
+// A reload whose teardown could not take the node out of the pool leaves it there with the routable
+// resource it points at; the next configure takes both out before it publishes anew, so that the
+// pool never points at a deleted resource.
+TEST_F(CA2Driver, ANodeLeftInThePoolGoesBeforeTheNextConfigurePublishes)
+{
+    tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
+    {
+        tNamedDriver driver(kPXIDriver);
+        tStatus2 status;
+        driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+        driver.requests->configure(realConfiguration(), multiplexer(), status);
+        ASSERT_EQ(status.getCode(), 0);
+        nQVGARN210::nTest::failNextRemove(-52013);
+        tStatus2 reload;
+        driver.requests->reload(realConfiguration(), multiplexer(), reload);
+        EXPECT_EQ(reload.getCode(), -52013);
+        EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), 1u);
+
+        tStatus2 again;
+        driver.requests->configure(realConfiguration(), multiplexer(), again);
+        EXPECT_EQ(again.getCode(), 0);
+        EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), 1u);
+        EXPECT_EQ(nQVGARN210::nTest::liveComponents(), 1u);
+    }
+    expectNothingHeld();
+}
+
 }  // namespace
 
 namespace {
