@@ -81,12 +81,15 @@ inline constexpr i32 kStatusRoutingWithSharing = -201298;  // reserved for routi
 inline constexpr i32 kStatusLineExclusive = -201352;  // an analog-bus line is held exclusively elsewhere
 inline constexpr i32 kStatusPoolNotUsable = -201353;  // an analog-bus pool with a link to no carrier, or that lost one
 inline constexpr i32 kStatusCardCheckOwner = -201355;  // the Tessel device driver's card check
+inline constexpr i32 kStatusCardChanged = -201404;  // the card in a slot no longer matches its record
+inline constexpr i32 kStatusLinksChanged = -201405;  // an expansion link is not as it was at start
 inline constexpr i32 kStatusCardCheckValues = -201416;
 inline constexpr i32 kStatusCardHeldByOther = -201422;
 inline constexpr i32 kStatusLineModeConflict = -201436;  // an analog-bus line is shared in another mode
 
 // Driver internals.
 inline constexpr i32 kStatusInvalidArgument = -223100;  // an argument, selector or state not handled
+inline constexpr i32 kStatusCallerBufferShort = -223101;  // the size needed was written to the caller first
 inline constexpr i32 kStatusNoCommand = -223102;
 inline constexpr i32 kStatusNoHandler = -223103;
 inline constexpr i32 kStatusNoWaitTriggerWord = -223104;  // a wait placeholder with no routed trigger source
@@ -106,14 +109,24 @@ inline constexpr i32 kStatusBadLineMode = -223142;  // a digital line mode other
 inline constexpr i32 kStatusDelayTooLong = -223143;  // a scan delay beyond what the timing register holds
 inline constexpr i32 kStatusCA3StatusBits = -223145;  // exactly one of the CA3 status bits 14 and 15 set
 inline constexpr i32 kStatusActionsBeyondTable = -223146;  // more relay actions than the table has rows for
-inline constexpr i32 kStatusFlashInitialize = -223149;  // a flash chip without a device, or initialised twice
+inline constexpr i32 kStatusLoaderLoaded = -223148;  // a driver loader initialised a second time
+// No device where one is needed: a flash chip without one or initialised twice, a device id that the
+// device tree does not know.
+inline constexpr i32 kStatusNoUsableDevice = -223149;
+inline constexpr i32 kStatusLoaderEmpty = -223150;  // a driver loader asked before it loaded a driver
+inline constexpr i32 kStatusFlashVerify = -223151;  // a flash image read back differs from what was written
 inline constexpr i32 kStatusFlashRange = -223152;  // flash addresses beyond the chip or below its programmable part
+inline constexpr i32 kStatusImageTooLarge = -223153;  // a firmware image larger than the flash area it goes to
 inline constexpr i32 kStatusFlashNullBuffer = -223154;
 inline constexpr i32 kStatusNoDeviceBus = -223156;  // a Tessel device's object used before it has its bus
+inline constexpr i32 kStatusNoFlashChip = -223163;  // a slot flash access where no chip answered
 
 // The carrier.
 inline constexpr i32 kStatusCarrierRefused = -225400;  // too early, wrong state, missing entry, bad index
 inline constexpr i32 kStatusNoSuchDevice = -225402;  // no device of that id on the carrier
+inline constexpr i32 kStatusNoSuchCard = -225403;  // a card number outside the cards of a command FIFO
+inline constexpr i32 kStatusBankOutOfRange = -225404;  // a bank index above the card's highest bank
+inline constexpr i32 kStatusCardNotEnumerated = -225405;  // a card's values asked before it was enumerated
 inline constexpr i32 kStatusPowerNotReserved = -225409;  // releasing more power than is reserved
 inline constexpr i32 kStatusSessionNotHeld = -225415;  // an analog-bus pool's session is not the caller's
 inline constexpr i32 kStatusSessionHeldAlready = -225416;  // the caller holds the session already
@@ -121,9 +134,27 @@ inline constexpr i32 kStatusSlotInUse = -225422;  // a slot already belongs to a
 inline constexpr i32 kStatusLineOutOfRange = -225423;  // an analog-bus line index of 20 or more
 inline constexpr i32 kStatusLineFree = -225424;  // giving back a line that nobody claims
 inline constexpr i32 kStatusClaimNotHeld = -225425;  // giving back a claim that the owner does not have
+inline constexpr i32 kStatusNoCardFlash = -225429;  // a slot whose flash chip did not answer
 inline constexpr i32 kStatusUnknownPowerClass = -225433;  // a power class the carrier's tables lack
 inline constexpr i32 kStatusPowerStillReserved = -225435;  // a budget taken down while power is reserved
 inline constexpr i32 kStatusPowerOverLimit = -225436;  // a reservation beyond the budget's limit
+inline constexpr i32 kStatusIdleRelayWord = -225437;  // a relay word that changes none of its four relays
+inline constexpr i32 kStatusThreadNotStarted = -235404;  // a FIFO thread already running, or not after its start
+inline constexpr i32 kStatusThreadNotStopped = -235405;  // a FIFO thread still running after its stop
+inline constexpr i32 kStatusThreadTimeout = -235406;  // a FIFO thread stayed busy, or its FIFO full
+inline constexpr i32 kStatusThreadNotLent = -235407;  // giving back a FIFO thread that is not lent
+inline constexpr i32 kStatusExpansionFaultA = -235409;  // expansion-bus fault with register 0x184 bit 29
+inline constexpr i32 kStatusExpansionFaultB = -235410;  // expansion-bus fault with register 0x184 bit 28
+inline constexpr i32 kStatusExpansionFault = -235411;  // expansion-bus fault without detail
+inline constexpr i32 kStatusExpansionClosed = -235413;  // an id request on a closed expansion bus
+inline constexpr i32 kStatusExpansionState = -235414;  // an invalid link state, or an answer on no link
+inline constexpr i32 kStatusExpansionStopped = -235415;  // an id request while the bus is held stopped
+inline constexpr i32 kStatusNoFreeThread = -235416;  // every FIFO thread of the carrier is lent
+inline constexpr i32 kStatusSlotBusy = -235417;  // a slot routed while its busy bit is set
+inline constexpr i32 kStatusRelayCountTimeout = -235418;  // relay counting did not finish, or failure kind 13
+inline constexpr i32 kStatusRelayCountFailure12 = -235419;  // relay counting failed with kind bit 12
+inline constexpr i32 kStatusRelayCountFailure11 = -235420;  // relay counting failed with kind bit 11
+inline constexpr i32 kStatusRelayCountFailure = -235421;  // relay counting failed without a kind
 
 // Register maps, timers, flash access and the register library.
 inline constexpr i32 kStatusNoBus = kStatusNoDevice;  // a register map was given no bus
@@ -138,6 +169,7 @@ inline constexpr i32 kStatusWaitNotConfigured = -223158;  // a field wait has no
 inline constexpr i32 kStatusFlashTimeout = -233104;  // a flash command or access mode did not come
 inline constexpr i32 kStatusFlashManufacturer = -233105;  // the flash chip's manufacturer is not served
 inline constexpr i32 kStatusFlashDevice = -233106;  // the flash chip's device id is not served
+inline constexpr i32 kStatusFlashSlotFault = -233107;  // the carrier reports a flash fault on the slot
 inline constexpr i32 kStatusRegVersionTooOld = -240000;  // a client older than a map's oldest version
 inline constexpr i32 kStatusRegVersionNewer = 240000;  // warning: a client newer than the map
 inline constexpr i32 kStatusRefreshUnbuffered = 240001;  // warning: a refresh without the buffered flag
@@ -179,6 +211,7 @@ inline constexpr u32 kChannelPair = 80;
 inline constexpr u32 kPairSources = 192;
 inline constexpr u32 kRegisterValue = 195;
 inline constexpr u32 kDeviceCheckA = 233;
+inline constexpr u32 kFailingSlot = 288;  // a slot that relay counting reports
 inline constexpr u32 kConflictingProperty = 304;
 inline constexpr u32 kAnalogBusLine = 401;
 inline constexpr u32 kOtherOwner = 402;

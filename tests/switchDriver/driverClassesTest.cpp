@@ -43,6 +43,7 @@ struct tDriverRow {
     const char* commandClass;
     u32 generation;
     std::vector<tWrite> bringUpWrites;
+    u32 signature = 0;  // what a PXI module shows as its identification
 };
 
 // The writes to registers 1 and 61 of a CA2 bring-up. On PXI: the reset (bit 1 of register 1 set,
@@ -52,11 +53,19 @@ struct tDriverRow {
 // to 7: 18). In a VOLX chassis the sixth configuration value is 0, so there is no reset, and the
 // module has no register 61.
 constexpr u32 kRelayCountMode = 18 << 3;
+const std::vector<tWrite> kCA3BringUp = {{61, 0}, {61, 0}, {61, 0}, {1, 0}, {1, 0}};
 const tDriverRow kRows[] = {
     {"nQVKOR100::tCA2DriverPXI", tModuleBus::kPXI, tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tK41Command", 2,
         {{1, 0x2}, {1, 0x102}, {1, 0x2}, {61, 0}, {61, 0}, {61, 0}, {1, 0}, {1, kRelayCountMode}}},
     {"nQVKOR100::tCA2DriverVOLX", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tK41Command",
         2, {{1, 0}, {1, kRelayCountMode}}},
+    // A CA3 is not reset without the sixth value: the two fields and the timing mode on register 61,
+    // the FIFO primitive's start bit, the relay-count primitive's cleared access request.
+    {"nQVKOR100::tCA3Driver", tModuleBus::kPXI, tCAArchitecture::kCA3, "nQVKOR100::nCA2CommandSeeds::tM46Command", 3,
+        kCA3BringUp},
+    // Through the loader, a module with the CA3 identification; the loader answers 1032 itself.
+    {"nQVKOR100::tCA2AndCA3DriverLoader", tModuleBus::kPXI, tCAArchitecture::kCA3,
+        "nQVKOR100::nCA2CommandSeeds::tM46Command", 0x80000003, kCA3BringUp, 0x40133133},
 };
 
 // The writes that reached the module before its first command word (register 55).
@@ -108,6 +117,7 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
     tLeakCheck leaks;
     {
         tModelledModule module(row.bus, row.architecture);
+        if (module.pxiModel() != nullptr) module.pxiModel()->signature = row.signature;
         tNamedDriver driver(row.className);
         auto& requests = *driver.requests;
         tStatus2 status;
@@ -122,6 +132,7 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
 
         requests.connect(u"com", u"ch1", status);
         ASSERT_EQ(status.getCode(), 0) << "connect";
+        nQVVEK100::nTest::advanceVirtualClock(1000000);  // a CA3 works through its queue meanwhile
         EXPECT_EQ(module.registers.isClosed(1), !simulated) << "a simulated module is never written";
         EXPECT_FALSE(module.registers.isClosed(0));
         auto positions = requests.relayStates({u"k1"}, status);
