@@ -90,10 +90,20 @@ public:
         nQVVEK100::iDevice* device, tStatus2& status) noexcept;
 };
 
+// Codes of the interconnect registration.
+inline constexpr i32 kStatusAlreadyRegistered = -50110;  // the module is registered already
+inline constexpr i32 kStatusNotRegistered = -50111;  // the module was never registered
+
 class tModuleDriver {
 public:
     static u32 getChassisAddress(nQVVEK100::iDevice* device, tStatus2& status) noexcept;
     static u32 getSlot(nQVVEK100::iDevice* device, tStatus2& status) noexcept;
+    // Puts the module of `device` on the interconnect bus of its chassis, and takes it off again;
+    // -50004 when the communicator has no chassis.
+    static void registerWithInterconnectBus(
+        const tCommunicatorIdentifier& identifier, nQVVEK100::iDevice* device, tStatus2& status) noexcept;
+    static void unregisterWithInterconnectBus(
+        const tCommunicatorIdentifier& identifier, nQVVEK100::iDevice* device, tStatus2& status) noexcept;
 };
 
 }  // namespace nQVTOLM100

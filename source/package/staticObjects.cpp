@@ -34,7 +34,13 @@
 #include "supervisors/tSoftwareTriggerSupervisor.h"
 #include "supervisors/tTimingSettings.h"
 #include "supervisors/tTimingSupervisor.h"
+#include "switchDriver/ca2/tCA2Driver.h"
+#include "switchDriver/ca3/tCA3Driver.h"
+#include "switchDriver/chassisBusLock.h"
+#include "switchDriver/controller/tControllerModuleDrivers.h"
+#include "switchDriver/loader/tCA2AndCA3DriverLoader.h"
 #include "switchDriver/tessel/tTesselDeviceDriver.h"
+#include "topography/routingTopographies.h"
 
 #include <utility>
 
@@ -58,16 +64,19 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     // 2: the supervisors, with the global scan lock after the FIFO supervisor.
     row<tClasses<tFIFOSupervisor>, tScanLockStep, tClasses<tTimingSupervisor, tSoftwareTriggerSupervisor>>,
     // 3: the PXI and Volx drivers, and the chassis-bus user map of the VOLXA2 driver.
-    nullptr,
+    row<tClasses<tCA2Driver, tCA2DriverPXI, tCA2DriverVOLX, tCA3Driver>, tChassisBusLockStep>,
     // 4: the Volx module drivers, with the relay-count and read-back registries among them.
     row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>>,
     // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the
     // Tessel device driver.
-    row<tClasses<nQVTESSEL100::tCarrierDriver>, nQVTESSEL100::tCarrierIdLockStep, tClasses<tTesselDeviceDriver>>,
+    row<tClasses<tK62Driver, tK73Driver, tCA2AndCA3DriverLoader, nQVTESSEL100::tCarrierDriver>,
+        nQVTESSEL100::tCarrierIdLockStep, tClasses<tTesselDeviceDriver>>,
     // 6: the global analog-bus manager.
     row<tStaticStep<nQVTESSEL100::gAnalogBussesManager>>,
     // 7: the routing topographies with their data locks.
-    nullptr,
+    row<tClasses<nVOLXCA1::tTopography, nVOLXCA2::tTopography, nPXICA2::tTopography, nVOLXCA2NOFRONTTRIG::tTopography,
+            nPXICA2NOFRONTTRIG::tTopography, nVOLXA2::tTopography, nPXIA1::tTopography, nPXIA1NOFRONTTRIG::tTopography>,
+        tRoutingTopographiesStep>,
     // 8: the relay directory, with the default relay information.
     row<tClasses<tAnalogBusLines, tRelayInformation>, tStaticStep<gDefaultRelayInformation>,
         tClasses<tRelayInformationMap>>,

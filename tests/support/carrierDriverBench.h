@@ -50,6 +50,7 @@ public:
         u32 carrierType = kCarrierType;
         bool initialize = true;
         bool noBus = false;
+        u32 deviceID = kDeviceID;
         u8 guidTag = 0xC0;
     };
 
@@ -60,7 +61,7 @@ public:
         nQVVEK100::nTest::useVirtualClock(true);
         for (u32 slot = 1; slot <= nQVHost::tCarrierModel::kSlots; ++slot) model.chip(slot).present = false;
         // A simulated carrier never needs its bus to reach hardware; the model shows what it writes.
-        node = nTree::addDevice(kDeviceID, nQVVEK100::kNoDeviceID,
+        node = nTree::addDevice(options.deviceID, nQVVEK100::kNoDeviceID,
             options.noBus ? nTree::tDeviceBus::kNone : nTree::tDeviceBus::kModel, &model);
         nQVTESK100::tStatus2 status;
         node->setU32Attribute(2, options.carrierType, status);
@@ -74,14 +75,14 @@ public:
         EXPECT_NE(driver, nullptr);
         requests = std::make_unique<nQVHost::tDriverRequests>(*driver);
         if (options.initialize) {
-            requests->initialize(guid(), kDeviceID, status);
+            requests->initialize(guid(), options.deviceID, status);
             EXPECT_EQ(status.getCode(), 0);
         }
     }
     ~tCarrierDriverBench()
     {
         destroy();
-        nQVVEK100::nTest::clearDeviceTree();
+        nQVVEK100::nTest::removeDevice(options_.deviceID);
         nQVVEK100::nTest::useVirtualClock(false);
         EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u) << "a bus is still held";
         EXPECT_EQ(nQVVEK100::nTest::liveWindows(), 0u) << "a window is still open";
@@ -154,7 +155,8 @@ public:
     {
         std::vector<u8> out =
             send(nQVTESSEL100::nCarrierControl::kStart, tBytes().u32(skipEnumeration), kGrowable, status);
-        return out.empty() ? nQVTESSEL100::tCardInfoMap() : readRecord<nQVTESSEL100::tCardInfoMap>(out);
+        return out.empty() || status.isFatal() ? nQVTESSEL100::tCardInfoMap()
+                                               : readRecord<nQVTESSEL100::tCardInfoMap>(out);
     }
     template <class Record> static Record readRecord(const std::vector<u8>& bytes)
     {

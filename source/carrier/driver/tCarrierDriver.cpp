@@ -37,8 +37,6 @@ tCarrierDriver::~tCarrierDriver()
     deviceId_ = kNoDevice;
     capabilities_ = nullptr;
     slotOperationTimeout_ = 0;
-    tStatus2 own;
-    marshal_.clear(own);
 }
 
 void tCarrierDriver::initialize(const nQVULM100::tGUID& driverGUID, u32 deviceID, tStatus2& status) noexcept

@@ -109,6 +109,7 @@ private:
     template <class Map> Map* buildMap(u32 windowOffset, u32 instance, tStatus2& status) noexcept;
     void buildSlotMachinery(tStatus2& status) noexcept;
     void pulseAllSlots(tStatus2& status) noexcept;
+    void joinAnalogBus(tStatus2& status) noexcept;
     void configureReadyWait(tStatus2& status) noexcept;
     void enumerateCards(tCardInfoMap& cards, tStatus2& status) noexcept;
     void finishStart(tStatus2& status) noexcept;

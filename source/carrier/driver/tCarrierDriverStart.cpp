@@ -56,20 +56,16 @@ void tCarrierDriver::start(iControlParameterBlock* input, iControlParameterBlock
     if (!requireStream(input, status) || !requireStream(output, status)) return;
     u32 skipEnumeration = readU32(*input, status);
     if (status.isFatal()) return;
-    // The Brindle window is written before the ready check that the slot machinery makes.
+    // The Brindle window is written before the slot machinery's ready check: the bus is checked here.
     if (device_ == nullptr || capabilities_ == nullptr || bus_ == nullptr)
         return setError(status, kStatusCarrierRefused);
     programBrindleWindow(status);
     buildRegisterMaps(status);
     buildSlotMachinery(status);
     if (status.isNotFatal()) pulseAllSlots(status);
-    if (status.isNotFatal()) {
-        tAnalogBussesManager* manager = analogBussesManager();
-        if (manager == nullptr) return setError(status, kStatusCarrierRefused);
-        manager->addCarrier(*this, status);
-    }
+    joinAnalogBus(status);
     configureReadyWait(status);
-    if (status.isNotFatal() && skipEnumeration == 0) {
+    if (skipEnumeration == 0) {
         tCardInfoMap cards;
         enumerateCards(cards, status);
         withBrokerCode(status, [&](i32& code) { cards.writeExternal(output->getWriter(), code); });
@@ -82,6 +78,14 @@ void tCarrierDriver::start(iControlParameterBlock* input, iControlParameterBlock
         power_.initialize(limit, base, status);
     }
     finishStart(status);
+}
+
+void tCarrierDriver::joinAnalogBus(tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    tAnalogBussesManager* manager = analogBussesManager();
+    if (manager == nullptr) return setError(status, kStatusCarrierRefused);
+    manager->addCarrier(*this, status);
 }
 
 void tCarrierDriver::programBrindleWindow(tStatus2& status) noexcept
@@ -117,7 +121,8 @@ template <class Map> Map* tCarrierDriver::buildMap(u32 windowOffset, u32 instanc
 
 void tCarrierDriver::buildRegisterMaps(tStatus2& status) noexcept
 {
-    baseMap_ = buildMap<tBaseRegisterMap>(0, 0, status);
+    // A carrier started twice finds the name taken (-240003) and keeps the map it has.
+    if (tBaseRegisterMap* built = buildMap<tBaseRegisterMap>(0, 0, status)) baseMap_ = built;
     auto keep = [&](auto& maps, auto* map) {
         if (map != nullptr && !maps.pushBack(map)) {
             tStatus2 own;

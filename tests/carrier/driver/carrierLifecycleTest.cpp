@@ -1,6 +1,7 @@
 // The carrier driver's life: initialisation with its carrier id, start on the model and simulated,
 // devices added and removed, stop, a second start, and nothing held at the end.
 #include "tests/support/carrierDriverBench.h"
+#include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,24 @@ TEST(CarrierDriver, StartsEnumeratesTakesDevicesStopsAndStartsAgain)
     EXPECT_TRUE(nQVVEK100::nTest::childrenOf(tCarrierDriverBench::kDeviceID).empty());
 }
 
+TEST(CarrierDriver, ASecondStartFindsItsMapsRegisteredAndLosesNothing)
+{
+    tCarrierCachesWarm warm;
+    tLeakCheck leaks;
+    tCarrierDriverBench carrier;
+    carrier.putCard(1);
+    tStatus2 status;
+    carrier.start(status);
+    ASSERT_EQ(status.getCode(), 0);
+    tStatus2 again;
+    carrier.start(again);
+    EXPECT_EQ(again.getCode(), -240003);
+    EXPECT_EQ(carrier.marshalled(kRegMapList).size(), 19u);
+    EXPECT_EQ(carrier.slotAnswer(kGetSlotPowerLimit, 1, status), 8800u);
+    carrier.stop(status);
+    EXPECT_EQ(status.getCode(), 0);
+}
+
 TEST(CarrierDriver, ASkippedEnumerationWritesNoCardsAndStillWaitsForTheBoard)
 {
     tCarrierCachesWarm warm;
@@ -208,6 +227,40 @@ TEST(CarrierDriver, ASimulatedCarrierStartsWithoutCardsAndSetsUpTheDevicesCards)
     EXPECT_EQ(carrier.slotAnswer(kGetCarrierBasePower, kAnySlot, status), 0u);
     // The slot's own budget went with its card.
     EXPECT_EQ(carrier.codeOf(kGetSlotPowerLimit, tBytes().u32(3)), -225400);
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever allocation fails, start and add report it, and stop and the destructor, under the same
+// sweep, leave nothing.
+TEST(CarrierDriver, AFailedAllocationAnywhereInStartOrAddIsReportedAndLeavesNothing)
+{
+    for (bool simulated : {false, true}) {
+        u64 points = sweepAllocations([&](const tFaultPoint& point) {
+            tCarrierCachesWarm warm;
+            tLeakCheck leaks;
+            tCarrierDriverBench carrier({.simulated = simulated});
+            carrier.putCard(2, 3);
+            carrier.putCard(5, 1);
+            // The blocks are made before the sweep starts, so that every failure is the driver's.
+            nQVFENRA100::tParameterBlock startInput, output, deviceInput;
+            load(startInput, tBytes().u32(0).bytes());
+            load(deviceInput, bytesOf(tCarrierDriverBench::device({tCarrierDriverBench::card(5, 1)})));
+            tStatus2 status;
+            point.arm();
+            carrier.driver->control(kStart, &startInput, &output, status);
+            carrier.driver->control(kAddDevice, &deviceInput, nullptr, status);
+            bool fired = nQVVEK100::nTest::injectedFailures() != 0;
+            EXPECT_EQ(status.getCode() < 0, fired) << "allocation " << point.n << ": " << status.getCode();
+            tStatus2 stopped;
+            carrier.stop(stopped);
+            carrier.destroy();
+            EXPECT_TRUE(nQVVEK100::nTest::childrenOf(tCarrierDriverBench::kDeviceID).empty());
+        });
+        EXPECT_GT(points, 20u) << simulated;
+    }
 }
 
 }  // namespace
