@@ -151,6 +151,10 @@ public:
         return carrier.model.relayClosed(slots_.at(card - 1), relay / 4, relay % 4);
     }
     u32 slotOf(u32 card) const { return slots_.at(card - 1); }
+    // The thread that the device's first card is routed to, as the model sees it.
+    u32 thread() const { return carrier.model.routing(slots_.at(0)).thread; }
+    const std::vector<u32>& executedWords() const { return carrier.model.executedWords(thread()); }
+    bool threadRunning() const { return carrier.model.threadRunning(thread()); }
     // The power that the card's slot holds, as the carrier reports it.
     u32 slotPower(u32 card)
     {

@@ -3,6 +3,7 @@
 #include "caps/tTesselCapabilitiesManagerGenerated.h"
 #include "carrier/bus/tTesselBus.h"
 #include "carrier/primitives/tTesselDevicePrimitives.h"
+#include "carrier/utility/tDeviceObjectManager.h"
 #include "command/tTesselDeviceCommand.h"
 #include "connectionState/tSwitchState.h"
 #include "hwPrimitives/fifo/tUnsupportedFIFOPrimitive.h"
@@ -22,10 +23,10 @@ using nQVTESSEL100::tTesselBus;
 
 namespace {
 
-// Attributes of the device's node, which the carrier writes when it adds the device.
-constexpr u32 kDeviceTypeAttribute = 2;
-constexpr u32 kCarrierIdAttribute = 4;
-constexpr u32 kDeviceIdAttribute = 10;
+using nQVTESSEL100::kDeviceCarrierIdAttribute;
+using nQVTESSEL100::kDeviceIdAttribute;
+using nQVTESSEL100::kDeviceTypeAttribute;
+
 constexpr u32 kLargestCarrierId = 0xFFFF;
 
 constexpr u32 kOnlySupply = 0;
@@ -90,7 +91,7 @@ void tTesselDeviceDriver::openBus(tStatus2& status) noexcept
     withBrokerCode(
         status, [&](i32& code) { device = nQVVEK100::iDeviceTree::getDeviceTree().getDevice(deviceID, code); });
     if (device == nullptr) return;
-    u32 carrierId = device->getU32Attribute(kCarrierIdAttribute, status);
+    u32 carrierId = device->getU32Attribute(kDeviceCarrierIdAttribute, status);
     if (status.isNotFatal() && carrierId > kLargestCarrierId) return setError(status, kStatusInvalidArgument);
     u32 deviceId = device->getU32Attribute(kDeviceIdAttribute, status);
     bus_ = tTesselBus::create(static_cast<u16>(carrierId), deviceId, status);

@@ -14,8 +14,6 @@ using namespace nQVTest;
 using nQVTESK100::tStatus2;
 using tBench = tTesselDeviceBench;
 
-constexpr u32 kLentThread = 5;  // the pool lends the highest free thread
-
 u32 valueItem(const tStatus2& status, u64 index)
 {
     return nQVULM100::brokerCast<nQVTESK100::tUnsignedReportable>(&status.getDescription()->itemAt(index))->values()[0];
@@ -50,10 +48,10 @@ TEST(TesselDeviceDriver, PulsesALatchingRelayAndThenReleasesEveryCoilOfItsBank)
     device.configure(status);
     device.requests->resetSwitch(status);  // the transition that the first request would make
     ASSERT_EQ(status.getCode(), 0);
-    std::vector<u32> before = device.carrier.model.executedWords(kLentThread);
+    std::vector<u32> before = device.executedWords();
     device.connect(1, 2, status);
     EXPECT_EQ(status.getCode(), 0);
-    std::vector<u32> words = device.carrier.model.executedWords(kLentThread);
+    std::vector<u32> words = device.executedWords();
     words.erase(words.begin(), words.begin() + static_cast<long>(before.size()));
     EXPECT_EQ(words, (std::vector<u32>{0x042000DF, 0x08000000, 0x10000BB8, 0x04200000, 0x08000000, 0x100001F4}));
     EXPECT_TRUE(device.closed(1, 2));
@@ -75,14 +73,14 @@ TEST(TesselDeviceDriver, ARefusalOfTheSlotsBudgetNamesItAndLeavesNothingBehind)
     device.configure(status);
     device.requests->resetSwitch(status);
     ASSERT_EQ(status.getCode(), 0);
-    u64 executed = device.carrier.model.executedWords(kLentThread).size();
+    u64 executed = device.executedWords().size();
     device.moveRelays(1, 0, 180, true, status);
     ASSERT_EQ(status.getCode(), -201416);
     ASSERT_EQ(status.getDescription()->itemCount(), 4u);
     EXPECT_EQ(valueItem(status, 1), 4u);  // the slot
     EXPECT_EQ(valueItem(status, 2), 1u);  // the card
     EXPECT_EQ(valueItem(status, 3), 177u);
-    EXPECT_EQ(device.carrier.model.executedWords(kLentThread).size(), executed);
+    EXPECT_EQ(device.executedWords().size(), executed);
     EXPECT_EQ(device.slotPower(1), 0u);
     tStatus2 query;
     auto states = device.requests->relayStates({tBench::relay(1, 0), tBench::relay(1, 179)}, query);
@@ -252,17 +250,18 @@ TEST(TesselDeviceDriver, TheThreadRunsWhileTheDeviceIsRealAndIsStoppedWhenItGoes
         tStatus2 status;
         device.requests->setU32(1017, 1, status);
         device.configure(status);
-        EXPECT_FALSE(device.carrier.model.threadRunning(5));
+        EXPECT_FALSE(device.threadRunning());
         device.requests->setU32(1017, 0, status);
         ASSERT_EQ(status.getCode(), 0);
-        EXPECT_TRUE(device.carrier.model.threadRunning(5));
+        EXPECT_TRUE(device.threadRunning());
         device.connect(1, 1, status);
         EXPECT_EQ(status.getCode(), 0);
         EXPECT_TRUE(device.closed(1, 1));
 
         device.requests->setU32(1017, 1, status);
+        u32 lent = device.thread();
         device.destroy();
-        EXPECT_FALSE(device.carrier.model.threadRunning(5));
+        EXPECT_FALSE(device.carrier.model.threadRunning(lent));
     }
 }
 
