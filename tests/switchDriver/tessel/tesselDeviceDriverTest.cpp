@@ -410,3 +410,35 @@ TEST(TesselDeviceDriver, AFailedAllocationAnywhereFailsCleanly)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nQVTest;
+using nQVTESK100::tStatus2;
+using tBench = tTesselDeviceBench;
+
+// The carrier goes first, by a removal of the device or by its own destruction: the driver is left
+// with a closed bus, refuses, and goes later without a crash or a leak.
+TEST(TesselDeviceDriver, OutlivesItsDeviceAndItsCarrier)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    for (bool destroyCarrier : {false, true}) {
+        tBench device({3});
+        tStatus2 status;
+        device.configure(status);
+        device.connect(1, 1, status);
+        ASSERT_EQ(status.getCode(), 0);
+        if (destroyCarrier)
+            device.carrier.destroy();
+        else
+            device.carrier.removeDevice(3, status);
+        EXPECT_EQ(status.getCode(), 0);
+        tStatus2 refused;
+        device.connect(1, 0, refused);
+        EXPECT_EQ(refused.getCode(), -225400) << destroyCarrier;
+        device.destroy();
+    }
+}
+
+}  // namespace
