@@ -3,20 +3,25 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace nQVTOLM100 {
 namespace {
 
 constexpr i32 kStatusNoCommunicator = -50004;
 
+constexpr i32 kStatusRegisteredTwice = -50005;
+
 struct tChassis {
     nTest::iChassisModel* model = nullptr;
     std::recursive_mutex lock;
     u32 depth = 0;
+    std::set<u32> registered;  // module device ids on the interconnect bus
 };
 
 std::mutex gLock;
 std::map<u32, tChassis> gChassis;
+i32 gRegistrationRefusal = 0;
 
 void fail(tStatus2& status, i32 code) noexcept { status.setCode(code, "qvtolmk", __FILE__, __LINE__); }
 
@@ -149,7 +154,43 @@ u32 tModuleDriver::getSlot(nQVVEK100::iDevice* device, tStatus2& status) noexcep
     return device->getU32Attribute(kSlotAttribute, status);
 }
 
+void tModuleDriver::registerWithInterconnectBus(
+    const tCommunicatorIdentifier& identifier, nQVVEK100::iDevice* device, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    if (device == nullptr) return fail(status, kStatusNoCommunicator);
+    std::lock_guard guard(gLock);
+    i32 code = gRegistrationRefusal;
+    gRegistrationRefusal = 0;
+    auto found = gChassis.find(identifier.value);
+    if (code == 0 && (found == gChassis.end() || found->second.model == nullptr)) code = kStatusNoCommunicator;
+    if (code == 0 && !found->second.registered.insert(device->getDeviceID()).second) code = kStatusRegisteredTwice;
+    if (code != 0) fail(status, code);
+}
+
+void tModuleDriver::unregisterWithInterconnectBus(
+    const tCommunicatorIdentifier& identifier, nQVVEK100::iDevice* device, tStatus2& status) noexcept
+{
+    if (status.isFatal() || device == nullptr) return;
+    std::lock_guard guard(gLock);
+    auto found = gChassis.find(identifier.value);
+    if (found != gChassis.end()) found->second.registered.erase(device->getDeviceID());
+}
+
 namespace nTest {
+
+u32 interconnectRegistrations(u32 identifier) noexcept
+{
+    std::lock_guard guard(gLock);
+    auto found = gChassis.find(identifier);
+    return found == gChassis.end() ? 0 : static_cast<u32>(found->second.registered.size());
+}
+
+void refuseNextRegistration(i32 code) noexcept
+{
+    std::lock_guard guard(gLock);
+    gRegistrationRefusal = code;
+}
 
 void attachChassis(u32 identifier, iChassisModel* model) noexcept
 {

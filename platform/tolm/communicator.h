@@ -94,6 +94,13 @@ class tModuleDriver {
 public:
     static u32 getChassisAddress(nQVVEK100::iDevice* device, tStatus2& status) noexcept;
     static u32 getSlot(nQVVEK100::iDevice* device, tStatus2& status) noexcept;
+    // Makes the module known on its chassis's interconnect bus, and forgets it again. Registering
+    // needs the chassis behind the identifier (-50004 otherwise); a module registered twice is
+    // -50005.
+    static void registerWithInterconnectBus(
+        const tCommunicatorIdentifier& identifier, nQVVEK100::iDevice* device, tStatus2& status) noexcept;
+    static void unregisterWithInterconnectBus(
+        const tCommunicatorIdentifier& identifier, nQVVEK100::iDevice* device, tStatus2& status) noexcept;
 };
 
 }  // namespace nQVTOLM100

@@ -32,6 +32,10 @@
 #include "supervisors/tSoftwareTriggerSupervisor.h"
 #include "supervisors/tTimingSettings.h"
 #include "supervisors/tTimingSupervisor.h"
+#include "switchDriver/ca1/tCA1Driver.h"
+#include "switchDriver/pxia1/tPXIA1Driver.h"
+#include "switchDriver/volxa2/chassisBusUsers.h"
+#include "switchDriver/volxa2/tVOLXA2Driver.h"
 
 #include <utility>
 
@@ -55,7 +59,7 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     // 2: the supervisors, with the global scan lock after the FIFO supervisor.
     row<tClasses<tFIFOSupervisor>, tScanLockStep, tClasses<tTimingSupervisor, tSoftwareTriggerSupervisor>>,
     // 3: the PXI and Volx drivers, and the chassis-bus user map of the VOLXA2 driver.
-    nullptr,
+    row<tClasses<tCA1Driver, tPXIA1Driver, tVOLXA2Driver>, tChassisBusUsersStep>,
     // 4: the Volx module drivers, with the relay-count and read-back registries among them.
     row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>>,
     // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the

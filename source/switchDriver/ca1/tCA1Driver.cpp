@@ -1,0 +1,185 @@
+#include "switchDriver/ca1/tCA1Driver.h"
+
+#include "hwPrimitives/eeprom/tEEPROMData.h"
+#include "hwPrimitives/fifo/tCA1And2FIFOPrimitive.h"
+#include "hwPrimitives/immediateMode/tCA1And2ImmediateModePrimitive.h"
+#include "hwPrimitives/interconnect/nSARPHelpers.h"
+#include "hwPrimitives/moduleStatus/tChassisModuleStatus.h"
+#include "hwPrimitives/relayCount/tUnsupportedRelayCount.h"
+#include "hwPrimitives/timing/tTimingPrimitives.h"
+#include "switchDriver/moduleAttributes.h"
+#include "topography/tCA1And2RoutableResource.h"
+
+namespace nQVKOR100 {
+namespace {
+
+using D = tCA1Driver;
+
+// In the order of creation.
+constexpr std::array<tRegisterRow, 12> kRegisters = {{
+    writeOnly(D::kControl),
+    readOnly(D::kStatus),
+    writeOnly(D::kFIFOData),
+    writeOnly(D::kPulseWidth),
+    writeOnly(D::kDelay),
+    writeOnly(D::kUnused46),
+    writeOnly(D::kStrobe),
+    readOnly(D::kSequencerStatus),
+    writeOnly(D::kAuxiliary),
+    writeOnly(D::kCommand),
+    writeOnly(D::kFIFOReset),
+    writeOnly(D::kArm),
+}};
+
+constexpr std::array<u32, 12> kSimulationOrder = {D::kControl, D::kFIFOData, D::kPulseWidth, D::kDelay, D::kUnused46,
+    D::kStrobe, D::kSequencerStatus, D::kAuxiliary, D::kCommand, D::kFIFOReset, D::kArm, D::kStatus};
+constexpr std::array<u32, 2> kParked = {D::kCommand, D::kFIFOData};
+
+}  // namespace
+
+tCA1Driver::tCA1Driver() noexcept : registers_(kRegisters) { }
+
+tCA1Driver::~tCA1Driver()
+{
+    tStatus2 destruction;
+    destroyPrimitives(destruction);
+    tStatus2 removal;
+    unregisterPrimitives(removal);
+    tStatus2 release;
+    releaseHardware(release);
+}
+
+void tCA1Driver::initializeHardware(u32 simulatedValue, tStatus2& status) noexcept
+{
+    factory_.initialize(simulatedValue, device, status);
+    registers_.create(factory_, status);
+    if (iHWStorage* control = registers_[kControl]) control->set32(3, 5, kControlMode, status);
+    deleteFields();
+    // Neither field has a register on this module: they never write.
+    if (status.isNotFatal()) mask_ = keepIfClean(new tTriggerLineMaskField(nullptr, status), status);
+    if (status.isNotFatal()) timingMode_ = keepIfClean(new tTimingModeBitField(nullptr, status), status);
+    if (simulatedValue == 0) {
+        communicator_ = nQVTOLM100::tHWDriver::getCommunicatorIdentifierFromParent(device, status);
+        nQVTOLM100::tModuleDriver::registerWithInterconnectBus(communicator_, device, status);
+        if (status.isNotFatal()) registeredOnInterconnect_ = 1;
+        if (status.isNotFatal()) endpoint_ = nSARPHelpers::createInterconnectBusEndpoint(device, status);
+    }
+    if (status.isNotFatal()) initialized_ = 1;
+    if (simulatedValue != 0) setSimulated(1, status);
+}
+
+void tCA1Driver::deleteFields() noexcept
+{
+    delete mask_;
+    mask_ = nullptr;
+    delete timingMode_;
+    timingMode_ = nullptr;
+}
+
+void tCA1Driver::releaseHardware(tStatus2& status) noexcept
+{
+    registers_.release();
+    deleteFields();
+    if (registeredOnInterconnect_ != 0) {
+        runAlways(status, [&](tStatus2& own) {
+            nQVTOLM100::tModuleDriver::unregisterWithInterconnectBus(communicator_, device, own);
+        });
+        registeredOnInterconnect_ = 0;
+    }
+    nQVSARP100::tInterconnectBusEndpointFactory::destroy(endpoint_);
+    endpoint_ = nullptr;
+    initialized_ = 0;
+}
+
+void tCA1Driver::createPrimitives(
+    u32 simulatedValue, tPrimitiveSet& set, u32 creationValue, const tTimingInfo& timing, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    factory_.setSimulatedModuleID(creationValue);
+    auto* timingPrimitive = keepIfClean(
+        new tCA1And2TimingPrimitive(timing, registers_[kPulseWidth], registers_[kDelay], timingMode_, status), status);
+    set.timing = timingPrimitive;
+    if (timingPrimitive == nullptr) return;
+    auto* moduleStatus = keepIfClean(
+        new tCA1ModuleStatus(registers_[kStatus], *timingPrimitive, creationValue, &factory_, &driverGUID), status);
+    set.moduleStatus = moduleStatus;
+    if (moduleStatus == nullptr) return;
+    auto* fifo = keepIfClean(new tCA1And2FIFOPrimitive(*moduleStatus, registers_[kFIFOData], registers_[kControl],
+                                 registers_[kFIFOReset], registers_[kArm], registers_[kSequencerStatus],
+                                 registers_[kStrobe], mask_, endpoint_, status),
+        status);
+    set.fifo = fifo;
+    iHWStorage* commandRegister = registers_[kCommand];
+    if (commandRegister == nullptr) setError(status, kStatusInvalidArgument);
+    if (status.isNotFatal())
+        set.immediateMode = keepIfClean(new tCA1And2ImmediateModePrimitive(*moduleStatus, *commandRegister), status);
+    if (status.isNotFatal()) set.relayCount = keepIfClean(new tUnsupportedRelayCount(&driverGUID), status);
+    if (status.isNotFatal())
+        set.readHWRelayState = keepIfClean(new tUnsupportedReadHWRelayState(&driverGUID), status);
+    publishModuleAttributes(simulatedValue, *moduleStatus, status);
+    if (status.isFatal() || simulatedValue != 0) return;
+
+    routableResource_ = keepIfClean(
+        new tCA1And2RoutableResource(registers_[kStrobe], registers_[kAuxiliary], nullptr, mask_, fifo, &driverGUID),
+        status);
+    addRoutingDevice(status);
+}
+
+// A module other than the expected one publishes nothing, and that is no error.
+void tCA1Driver::publishModuleAttributes(u32 simulatedValue, tModuleStatus& moduleStatus, tStatus2& status) noexcept
+{
+    if (status.isFatal() || simulatedValue != 0 || moduleStatus.isExpectedModule(status) == 0) return;
+    tIdentityEEPROM eeprom(factory_, iEEPROM::kMicrowire, status);
+    if (eeprom.storage() == nullptr) return;
+    tCA1EEPROMData data(eeprom.storage(), registers_[kControl], registers_[kStatus], status);
+    u32 serialNumber = static_cast<u32>(data.getSerialNumber(status));
+    u32 revisionCode = static_cast<u32>(data.getRevisionCode(status));
+    publishIdentity(device, serialNumber, revisionCode, status);
+}
+
+void tCA1Driver::destroyPrimitives(tStatus2& status) noexcept
+{
+    if (status.isFatal() || simulated != 0 || routableResource_ == nullptr) return;
+    runAlways(status, [&](tStatus2& own) { removeRoutingDevice(own); });
+    delete routableResource_;
+    routableResource_ = nullptr;
+}
+
+u32 tCA1Driver::isSimulated(tStatus2& status) noexcept
+{
+    if (status.isFatal()) return 0;
+    if (initialized_ == 0 || registers_[kCommand] == nullptr) {
+        setError(status, kStatusInvalidArgument);
+        return 0;
+    }
+    return registers_[kCommand]->isSimulated();
+}
+
+void tCA1Driver::setSimulated(u32 on, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    if (initialized_ == 0) {
+        setError(status, kStatusInvalidArgument);
+        return;
+    }
+    registers_.setSimulated(kSimulationOrder, on, status);
+    factory_.setSimulated(on, status);
+    if (on == 0) return;
+    if (iHWStorage* sequencer = registers_[kSequencerStatus])
+        sequencer->set32(0, 32, kSimulatedSequencerStatus, status);
+    if (iHWStorage* statusRegister = registers_[kStatus]) statusRegister->set32(0, 32, 0, status);
+}
+
+void tCA1Driver::setImmediateExecuteTime(tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    registers_.clearParkFlags(kParked, status);
+    tRegisterBasedSwitchDriver::setImmediateExecuteTime(status);
+}
+
+void tCA1Driver::reserveRouting(tStatus2& status) noexcept
+{
+    if (simulated == 0) reserveAllRouting(status);
+}
+
+}  // namespace nQVKOR100
