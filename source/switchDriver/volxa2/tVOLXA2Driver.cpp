@@ -60,6 +60,13 @@ private:
     nQVSARP_1_4::tBusHandle bus_;
 };
 
+// Drops the chassis from the count; the count's storage goes with its last chassis.
+void forget(tChassisBusUsers& users, u32 chassisAddress) noexcept
+{
+    users.counts.erase(chassisAddress);
+    if (users.counts.empty()) users.counts = {};
+}
+
 }  // namespace
 
 tVOLXA2Driver::tVOLXA2Driver() noexcept : registers_(kRegisters) { }
@@ -196,13 +203,15 @@ void tVOLXA2Driver::acquireChassisBus(tStatus2& status) noexcept
     if (status.isFatal()) return;
     tChassisBus bus(std::string_view(name.data(), name.size()), status);
     if (!bus) {
-        users->counts.erase(chassisAddress_);
+        forget(*users, chassisAddress_);
         chassisBusHeld_ = 0;
         nSARPHelpers::translateStatus(driverGUID, status);
         return;
     }
     bus.set(kChassisBusTaken, status);
     if (status.isFatal()) {
+        // A chassis keeps its entry only while someone uses its bus.
+        if (*count == 0) forget(*users, chassisAddress_);
         nSARPHelpers::translateStatus(driverGUID, status);
         return;
     }
@@ -231,7 +240,7 @@ void tVOLXA2Driver::releaseChassisBus(tStatus2& status) noexcept
     nQVVEK100::tNString name = nSARPHelpers::getInterconnectBusName(device, lookup);
     tChassisBus bus(std::string_view(name.data(), name.size()), lookup);
     if (!bus) {
-        users->counts.erase(chassisAddress_);
+        forget(*users, chassisAddress_);
         chassisBusHeld_ = 0;
         return;
     }
@@ -240,7 +249,7 @@ void tVOLXA2Driver::releaseChassisBus(tStatus2& status) noexcept
         nSARPHelpers::translateStatus(driverGUID, status);
         return;
     }
-    users->counts.erase(chassisAddress_);
+    forget(*users, chassisAddress_);
     chassisBusHeld_ = 0;
 }
 
