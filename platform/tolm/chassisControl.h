@@ -23,9 +23,9 @@ public:
 void attachChassis(u32 identifier, iChassisModel* model) noexcept;
 // Times the communicator's lock of the identifier was taken and is still held.
 u32 communicatorLockDepth(u32 identifier) noexcept;
-// The module devices registered on the interconnect bus behind the identifier.
+// Modules registered with the interconnect bus behind the identifier.
 u32 interconnectRegistrations(u32 identifier) noexcept;
-// The next registration fails with the code (0 takes it back).
-void refuseNextRegistration(i32 code) noexcept;
+// The next registration with an interconnect bus fails with the code (0 takes it back).
+void failNextRegistration(i32 code) noexcept;
 
 }  // namespace nQVTOLM100::nTest

@@ -10,18 +10,16 @@ namespace {
 
 constexpr i32 kStatusNoCommunicator = -50004;
 
-constexpr i32 kStatusRegisteredTwice = -50005;
-
 struct tChassis {
     nTest::iChassisModel* model = nullptr;
     std::recursive_mutex lock;
     u32 depth = 0;
-    std::set<u32> registered;  // module device ids on the interconnect bus
+    std::set<u32> registered;  // device ids on the interconnect bus
 };
 
 std::mutex gLock;
 std::map<u32, tChassis> gChassis;
-i32 gRegistrationRefusal = 0;
+i32 gRegistrationFault = 0;
 
 void fail(tStatus2& status, i32 code) noexcept { status.setCode(code, "qvtolmk", __FILE__, __LINE__); }
 
@@ -154,27 +152,36 @@ u32 tModuleDriver::getSlot(nQVVEK100::iDevice* device, tStatus2& status) noexcep
     return device->getU32Attribute(kSlotAttribute, status);
 }
 
+// Registers or unregisters the device on the interconnect bus of its communicator's chassis.
+static void changeRegistration(
+    const tCommunicatorIdentifier& identifier, nQVVEK100::iDevice* device, bool on, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    std::lock_guard guard(gLock);
+    auto found = gChassis.find(identifier.value);
+    i32 code = 0;
+    if (on) std::swap(code, gRegistrationFault);
+    if (code == 0 && (device == nullptr || found == gChassis.end() || found->second.model == nullptr))
+        code = kStatusNoCommunicator;
+    if (code == 0) {
+        std::set<u32>& registered = found->second.registered;
+        u32 id = device->getDeviceID();
+        if (on && !registered.insert(id).second) code = kStatusAlreadyRegistered;
+        if (!on && registered.erase(id) == 0) code = kStatusNotRegistered;
+    }
+    if (code != 0) fail(status, code);
+}
+
 void tModuleDriver::registerWithInterconnectBus(
     const tCommunicatorIdentifier& identifier, nQVVEK100::iDevice* device, tStatus2& status) noexcept
 {
-    if (status.isFatal()) return;
-    if (device == nullptr) return fail(status, kStatusNoCommunicator);
-    std::lock_guard guard(gLock);
-    i32 code = gRegistrationRefusal;
-    gRegistrationRefusal = 0;
-    auto found = gChassis.find(identifier.value);
-    if (code == 0 && (found == gChassis.end() || found->second.model == nullptr)) code = kStatusNoCommunicator;
-    if (code == 0 && !found->second.registered.insert(device->getDeviceID()).second) code = kStatusRegisteredTwice;
-    if (code != 0) fail(status, code);
+    changeRegistration(identifier, device, true, status);
 }
 
 void tModuleDriver::unregisterWithInterconnectBus(
     const tCommunicatorIdentifier& identifier, nQVVEK100::iDevice* device, tStatus2& status) noexcept
 {
-    if (status.isFatal() || device == nullptr) return;
-    std::lock_guard guard(gLock);
-    auto found = gChassis.find(identifier.value);
-    if (found != gChassis.end()) found->second.registered.erase(device->getDeviceID());
+    changeRegistration(identifier, device, false, status);
 }
 
 namespace nTest {
@@ -186,16 +193,17 @@ u32 interconnectRegistrations(u32 identifier) noexcept
     return found == gChassis.end() ? 0 : static_cast<u32>(found->second.registered.size());
 }
 
-void refuseNextRegistration(i32 code) noexcept
+void failNextRegistration(i32 code) noexcept
 {
     std::lock_guard guard(gLock);
-    gRegistrationRefusal = code;
+    gRegistrationFault = code;
 }
 
 void attachChassis(u32 identifier, iChassisModel* model) noexcept
 {
     std::lock_guard guard(gLock);
     gChassis[identifier].model = model;
+    gChassis[identifier].registered.clear();
 }
 
 u32 communicatorLockDepth(u32 identifier) noexcept

@@ -90,13 +90,16 @@ public:
         nQVVEK100::iDevice* device, tStatus2& status) noexcept;
 };
 
+// Codes of the interconnect registration.
+inline constexpr i32 kStatusAlreadyRegistered = -50110;  // the module is registered already
+inline constexpr i32 kStatusNotRegistered = -50111;  // the module was never registered
+
 class tModuleDriver {
 public:
     static u32 getChassisAddress(nQVVEK100::iDevice* device, tStatus2& status) noexcept;
     static u32 getSlot(nQVVEK100::iDevice* device, tStatus2& status) noexcept;
-    // Makes the module known on its chassis's interconnect bus, and forgets it again. Registering
-    // needs the chassis behind the identifier (-50004 otherwise); a module registered twice is
-    // -50005.
+    // Puts the module of `device` on the interconnect bus of its chassis, and takes it off again;
+    // -50004 when the communicator has no chassis.
     static void registerWithInterconnectBus(
         const tCommunicatorIdentifier& identifier, nQVVEK100::iDevice* device, tStatus2& status) noexcept;
     static void unregisterWithInterconnectBus(

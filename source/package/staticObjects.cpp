@@ -33,9 +33,11 @@
 #include "supervisors/tTimingSettings.h"
 #include "supervisors/tTimingSupervisor.h"
 #include "switchDriver/ca1/tCA1Driver.h"
+#include "switchDriver/ca2/tCA2Driver.h"
 #include "switchDriver/pxia1/tPXIA1Driver.h"
 #include "switchDriver/volxa2/chassisBusUsers.h"
 #include "switchDriver/volxa2/tVOLXA2Driver.h"
+#include "topography/routingTopographies.h"
 
 #include <utility>
 
@@ -59,7 +61,8 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     // 2: the supervisors, with the global scan lock after the FIFO supervisor.
     row<tClasses<tFIFOSupervisor>, tScanLockStep, tClasses<tTimingSupervisor, tSoftwareTriggerSupervisor>>,
     // 3: the PXI and Volx drivers, and the chassis-bus user map of the VOLXA2 driver.
-    row<tClasses<tCA1Driver, tPXIA1Driver, tVOLXA2Driver>, tChassisBusUsersStep>,
+    row<tClasses<tCA2Driver, tCA2DriverPXI, tCA2DriverVOLX, tCA1Driver, tPXIA1Driver, tVOLXA2Driver>,
+        tChassisBusUsersStep>,
     // 4: the Volx module drivers, with the relay-count and read-back registries among them.
     row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>>,
     // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the
@@ -68,7 +71,9 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     // 6: the global analog-bus manager.
     row<tStaticStep<nQVTESSEL100::gAnalogBussesManager>>,
     // 7: the routing topographies with their data locks.
-    nullptr,
+    row<tClasses<nVOLXCA1::tTopography, nVOLXCA2::tTopography, nPXICA2::tTopography, nVOLXCA2NOFRONTTRIG::tTopography,
+            nPXICA2NOFRONTTRIG::tTopography, nVOLXA2::tTopography, nPXIA1::tTopography, nPXIA1NOFRONTTRIG::tTopography>,
+        tRoutingTopographiesStep>,
     // 8: the relay directory, with the default relay information.
     row<tClasses<tAnalogBusLines, tRelayInformation>, tStaticStep<gDefaultRelayInformation>,
         tClasses<tRelayInformationMap>>,

@@ -111,6 +111,14 @@ u32 tRegisterBasedSwitchDriver::usesDigitalResources(tStatus2& status) noexcept
     return status.isNotFatal() && digitalPortCount > 0 ? 1 : 0;
 }
 
+void tRegisterBasedSwitchDriver::tearDownDevice() noexcept
+{
+    tStatus2 dropped;
+    runAlways(dropped, [&](tStatus2& own) { destroyPrimitives(own); });
+    runAlways(dropped, [&](tStatus2& own) { unregisterPrimitives(own); });
+    runAlways(dropped, [&](tStatus2& own) { releaseHardware(own); });
+}
+
 // Deploy, re-creation and reload.
 
 void tRegisterBasedSwitchDriver::deploy(iControlParameterBlock*, iControlParameterBlock*, tStatus2& status) noexcept

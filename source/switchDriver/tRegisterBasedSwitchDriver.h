@@ -45,6 +45,10 @@ public:
     virtual u32 usesDigitalResources(tStatus2& status) noexcept;
 
 protected:
+    // What a concrete driver's destructor runs, each step on a status of its own: its primitives
+    // destroyed, its entries removed from the seven registries, its hardware released.
+    void tearDownDevice() noexcept;
+
     void holdPrimitives(tPrimitiveSet& set, tStatus2& status) noexcept;
     void returnPrimitives(tPrimitiveSet& set, tStatus2& status) noexcept;
     u32 registerPrimitivesExceptSwitchState(tPrimitiveSet& set, tStatus2& status) noexcept;

@@ -14,8 +14,8 @@ using nQVULM100::tClass;
 using nQVULM100::tObject;
 
 // The abstract classes of the table; every other registered name makes an object.
-const std::set<std::string> kAbstract = {
-    "nQVKOR100::iCommand", "nQVKOR100::tCA2Command", "nQVKOR100::tCA3Command", "nQVKOR100::tRelayState"};
+const std::set<std::string> kAbstract = {"nQVKOR100::iCommand", "nQVKOR100::tCA2Command", "nQVKOR100::tCA3Command",
+    "nQVKOR100::tRelayState", "nQVKOR100::tCA2Driver"};
 
 // The names by which the user-mode half and the frameworks create the classes that exist so far.
 // Each is an external identifier: a missing or misspelt one is a class that nobody can create.
@@ -33,11 +33,16 @@ TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
         "nQVKOR100::tK2XCommand", "nQVKOR100::tK23Command", "nQVKOR100::tVOLXA1K51Command",
         "nQVKOR100::tVOLXA1K52Command", "nQVKOR100::tVOLXA1K53Command", "nQVKOR100::tCA2K54Command",
         "nQVKOR100::tCA2M42Command",
-        // The drivers.
-        "nQVKOR100::tCA1Driver", "nQVKOR100::tPXIA1Driver", "nQVKOR100::tVOLXA2Driver",
         // The supervisors and their settings.
         "nQVKOR100::tFIFOSupervisor", "nQVKOR100::tTimingSupervisor", "nQVKOR100::tSoftwareTriggerSupervisor",
         "nQVKOR100::tFIFOSettings", "nQVKOR100::tTimingSettings", "nQVKOR100::tSoftwareTriggerSettings",
+        // The drivers.
+        "nQVKOR100::tCA2Driver", "nQVKOR100::tCA2DriverPXI", "nQVKOR100::tCA2DriverVOLX", "nQVKOR100::tCA1Driver",
+        "nQVKOR100::tPXIA1Driver", "nQVKOR100::tVOLXA2Driver",
+        // The routing topographies.
+        "nVOLXCA1::tTopography", "nVOLXCA2::tTopography", "nPXICA2::tTopography", "nVOLXCA2NOFRONTTRIG::tTopography",
+        "nPXICA2NOFRONTTRIG::tTopography", "nVOLXA2::tTopography", "nPXIA1::tTopography",
+        "nPXIA1NOFRONTTRIG::tTopography",
         // The serialisable vectors, spaces included.
         "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<_STL::string >",
         "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<_STL::wstring>",
@@ -57,7 +62,7 @@ TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
         "nQVTESSEL100::tGUID", "nQVTESSEL100::tGUIDMap", "nQVTESSEL100::tGUIDVector", "nQVTESSEL100::tCardInfo",
         "nQVTESSEL100::tCarrierInfo"};
     for (const auto& seed : nQVKOR100::nCA2CommandSeeds::kSeeds) expected.insert(seed.className);
-    ASSERT_EQ(expected.size(), 105u);
+    ASSERT_EQ(expected.size(), 116u);
 
     std::vector<std::string> names = nQVULM100::nTest::registeredClassNames();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);

@@ -3,7 +3,6 @@
 #include "hwPrimitives/eeprom/tEEPROMData.h"
 #include "hwPrimitives/fifo/tCA1And2FIFOPrimitive.h"
 #include "hwPrimitives/immediateMode/tCA1And2ImmediateModePrimitive.h"
-#include "hwPrimitives/interconnect/nSARPHelpers.h"
 #include "hwPrimitives/moduleStatus/tChassisModuleStatus.h"
 #include "hwPrimitives/relayCount/tUnsupportedRelayCount.h"
 #include "hwPrimitives/timing/tTimingPrimitives.h"
@@ -31,39 +30,29 @@ constexpr std::array<tRegisterRow, 12> kRegisters = {{
     writeOnly(D::kArm),
 }};
 
-constexpr std::array<u32, 12> kSimulationOrder = {D::kControl, D::kFIFOData, D::kPulseWidth, D::kDelay, D::kUnused46,
+constexpr u32 kRegisterWidth = 32;
+constexpr u32 kSwitchedToSimulation[] = {D::kControl, D::kFIFOData, D::kPulseWidth, D::kDelay, D::kUnused46,
     D::kStrobe, D::kSequencerStatus, D::kAuxiliary, D::kCommand, D::kFIFOReset, D::kArm, D::kStatus};
-constexpr std::array<u32, 2> kParked = {D::kCommand, D::kFIFOData};
+constexpr u32 kParked[] = {D::kCommand, D::kFIFOData};
 
 }  // namespace
 
 tCA1Driver::tCA1Driver() noexcept : registers_(kRegisters) { }
 
-tCA1Driver::~tCA1Driver()
-{
-    tStatus2 destruction;
-    destroyPrimitives(destruction);
-    tStatus2 removal;
-    unregisterPrimitives(removal);
-    tStatus2 release;
-    releaseHardware(release);
-}
+tCA1Driver::~tCA1Driver() { tearDownDevice(); }
 
 void tCA1Driver::initializeHardware(u32 simulatedValue, tStatus2& status) noexcept
 {
     factory_.initialize(simulatedValue, device, status);
-    registers_.create(factory_, status);
+    for (const tRegisterRow& row : registers_.rows())
+        registers_.create(factory_, row, kRegisterWidth, tRegisterRow::kVOLX, status);
     if (iHWStorage* control = registers_[kControl]) control->set32(3, 5, kControlMode, status);
     deleteFields();
     // Neither field has a register on this module: they never write.
     if (status.isNotFatal()) mask_ = keepIfClean(new tTriggerLineMaskField(nullptr, status), status);
     if (status.isNotFatal()) timingMode_ = keepIfClean(new tTimingModeBitField(nullptr, status), status);
-    if (simulatedValue == 0) {
-        communicator_ = nQVTOLM100::tHWDriver::getCommunicatorIdentifierFromParent(device, status);
-        nQVTOLM100::tModuleDriver::registerWithInterconnectBus(communicator_, device, status);
-        if (status.isNotFatal()) registeredOnInterconnect_ = 1;
-        if (status.isNotFatal()) endpoint_ = nSARPHelpers::createInterconnectBusEndpoint(device, status);
-    }
+    if (simulatedValue == 0)
+        chassis_.bringUp(device, tChassisPresence::kChassisRegistration | tChassisPresence::kEndpoint, status);
     if (status.isNotFatal()) initialized_ = 1;
     if (simulatedValue != 0) setSimulated(1, status);
 }
@@ -78,16 +67,9 @@ void tCA1Driver::deleteFields() noexcept
 
 void tCA1Driver::releaseHardware(tStatus2& status) noexcept
 {
-    registers_.release();
+    registers_.deleteAll();
     deleteFields();
-    if (registeredOnInterconnect_ != 0) {
-        runAlways(status, [&](tStatus2& own) {
-            nQVTOLM100::tModuleDriver::unregisterWithInterconnectBus(communicator_, device, own);
-        });
-        registeredOnInterconnect_ = 0;
-    }
-    nQVSARP100::tInterconnectBusEndpointFactory::destroy(endpoint_);
-    endpoint_ = nullptr;
+    chassis_.release(device, status);
     initialized_ = 0;
 }
 
@@ -106,7 +88,7 @@ void tCA1Driver::createPrimitives(
     if (moduleStatus == nullptr) return;
     auto* fifo = keepIfClean(new tCA1And2FIFOPrimitive(*moduleStatus, registers_[kFIFOData], registers_[kControl],
                                  registers_[kFIFOReset], registers_[kArm], registers_[kSequencerStatus],
-                                 registers_[kStrobe], mask_, endpoint_, status),
+                                 registers_[kStrobe], mask_, chassis_.endpoint(), status),
         status);
     set.fifo = fifo;
     iHWStorage* commandRegister = registers_[kCommand];
@@ -117,12 +99,11 @@ void tCA1Driver::createPrimitives(
     if (status.isNotFatal())
         set.readHWRelayState = keepIfClean(new tUnsupportedReadHWRelayState(&driverGUID), status);
     publishModuleAttributes(simulatedValue, *moduleStatus, status);
-    if (status.isFatal() || simulatedValue != 0) return;
-
-    routableResource_ = keepIfClean(
-        new tCA1And2RoutableResource(registers_[kStrobe], registers_[kAuxiliary], nullptr, mask_, fifo, &driverGUID),
-        status);
-    addRoutingDevice(status);
+    // The front-trigger setting does not matter: the module has one topography.
+    if (simulatedValue == 0 && fifo != nullptr)
+        routing_.publish(tTopographyKind::kVOLXCA1,
+            new tCA1And2RoutableResource(registers_[kStrobe], registers_[kAuxiliary], nullptr, mask_, fifo, &driverGUID),
+            device, driverGUID, status);
 }
 
 // A module other than the expected one publishes nothing, and that is no error.
@@ -137,13 +118,7 @@ void tCA1Driver::publishModuleAttributes(u32 simulatedValue, tModuleStatus& modu
     publishIdentity(device, serialNumber, revisionCode, status);
 }
 
-void tCA1Driver::destroyPrimitives(tStatus2& status) noexcept
-{
-    if (status.isFatal() || simulated != 0 || routableResource_ == nullptr) return;
-    runAlways(status, [&](tStatus2& own) { removeRoutingDevice(own); });
-    delete routableResource_;
-    routableResource_ = nullptr;
-}
+void tCA1Driver::destroyPrimitives(tStatus2& status) noexcept { routing_.withdraw(driverGUID, status); }
 
 u32 tCA1Driver::isSimulated(tStatus2& status) noexcept
 {
@@ -162,7 +137,7 @@ void tCA1Driver::setSimulated(u32 on, tStatus2& status) noexcept
         setError(status, kStatusInvalidArgument);
         return;
     }
-    registers_.setSimulated(kSimulationOrder, on, status);
+    registers_.setSimulated(kSwitchedToSimulation, on, status);
     factory_.setSimulated(on, status);
     if (on == 0) return;
     if (iHWStorage* sequencer = registers_[kSequencerStatus])
@@ -173,13 +148,14 @@ void tCA1Driver::setSimulated(u32 on, tStatus2& status) noexcept
 void tCA1Driver::setImmediateExecuteTime(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    registers_.clearParkFlags(kParked, status);
+    for (u32 number : kParked)
+        if (tHWStorageWithSimulation* storage = registers_[number]) storage->setParkFlag(0, status);
     tRegisterBasedSwitchDriver::setImmediateExecuteTime(status);
 }
 
 void tCA1Driver::reserveRouting(tStatus2& status) noexcept
 {
-    if (simulated == 0) reserveAllRouting(status);
+    if (status.isNotFatal()) tRoutingPresence::reserve(simulated, driverGUID, status);
 }
 
 }  // namespace nQVKOR100

@@ -9,18 +9,14 @@
 // them.
 #pragma once
 
-#include "platform/tolm/communicator.h"
 #include "registers/tVOLXHWStorageFactory.h"
+#include "switchDriver/tChassisPresence.h"
+#include "switchDriver/tModuleRegisters.h"
 #include "switchDriver/tRegisterBasedSwitchDriver.h"
-#include "switchDriver/tRegisterTable.h"
-
-namespace nQVSARP100 {
-class tInterconnectBusEndpoint;
-}
+#include "switchDriver/tRoutingPresence.h"
 
 namespace nQVKOR100 {
 
-class tCA1And2RoutableResource;
 class tTriggerLineMaskField;
 class tTimingModeBitField;
 
@@ -64,21 +60,13 @@ private:
     void publishModuleAttributes(u32 simulatedValue, tModuleStatus& moduleStatus, tStatus2& status) noexcept;
     void deleteFields() noexcept;
 
-    // Until the routing library's device nodes are here.
-    void addRoutingDevice(tStatus2&) noexcept { }
-    void removeRoutingDevice(tStatus2&) noexcept { }
-    void reserveAllRouting(tStatus2&) noexcept { }
-
-    tCA1And2RoutableResource* routableResource_ = nullptr;
-    tRegisterStorages<12> registers_;
+    tRoutingPresence routing_;
+    tModuleRegisters<12> registers_;
     tTriggerLineMaskField* mask_ = nullptr;
     tTimingModeBitField* timingMode_ = nullptr;
-    nQVSARP100::tInterconnectBusEndpoint* endpoint_ = nullptr;
-    nQVTOLM100::tCommunicatorIdentifier communicator_;
+    tChassisPresence chassis_;
     tVOLXHWStorageFactory factory_;
     u32 initialized_ = 0;
-    // Set while the module is registered on the interconnect bus, so that it is unregistered once.
-    u32 registeredOnInterconnect_ = 0;
 };
 
 }  // namespace nQVKOR100

@@ -2,7 +2,6 @@
 
 #include "hwPrimitives/fifo/tPXIA1FIFOPrimitive.h"
 #include "hwPrimitives/immediateMode/tPXIA1ImmediateModePrimitive.h"
-#include "hwPrimitives/interconnect/nSARPHelpers.h"
 #include "hwPrimitives/moduleStatus/tPXIA1ModuleStatus.h"
 #include "hwPrimitives/relayCount/tUnsupportedRelayCount.h"
 #include "hwPrimitives/timing/tTimingPrimitives.h"
@@ -12,62 +11,56 @@
 namespace nQVKOR100 {
 namespace {
 
-constexpr u32 kBits = 16;
+using D = tPXIA1Driver;
+
+constexpr u32 kRegisterWidth = 16;
 
 // In the order of creation.
 constexpr std::array<tRegisterRow, 8> kRegisters = {{
-    writeOnly(tPXIA1Driver::kFIFOData, kBits),
-    {tPXIA1Driver::kControl, iHWStorage::kReadWrite, iHWStorage::kNotVolatile, kBits},
-    writeOnly(tPXIA1Driver::kReset, kBits),
-    writeOnly(tPXIA1Driver::kCommand, kBits),
-    writeOnly(tPXIA1Driver::kTrigger, kBits),
-    writeOnly(tPXIA1Driver::kRouting, kBits),
-    readOnly(tPXIA1Driver::kStatus, kBits),
-    writeOnly(tPXIA1Driver::kTiming, kBits),
+    writeOnly(D::kFIFOData),
+    {D::kControl, iHWStorage::kReadWrite, iHWStorage::kNotVolatile},
+    writeOnly(D::kReset),
+    writeOnly(D::kCommand),
+    writeOnly(D::kTrigger),
+    writeOnly(D::kRouting),
+    readOnly(D::kStatus),
+    writeOnly(D::kTiming),
 }};
 
-constexpr std::array<u32, 8> kSimulationOrder = {tPXIA1Driver::kReset, tPXIA1Driver::kCommand,
-    tPXIA1Driver::kTrigger, tPXIA1Driver::kRouting, tPXIA1Driver::kFIFOData, tPXIA1Driver::kControl,
-    tPXIA1Driver::kStatus, tPXIA1Driver::kTiming};
-constexpr std::array<u32, 2> kParked = {tPXIA1Driver::kCommand, tPXIA1Driver::kFIFOData};
+constexpr u32 kSwitchedToSimulation[] = {
+    D::kReset, D::kCommand, D::kTrigger, D::kRouting, D::kFIFOData, D::kControl, D::kStatus, D::kTiming};
+constexpr u32 kParked[] = {D::kCommand, D::kFIFOData};
+
+nQVKOR100::tTopographyKind topographyOf(u32 frontTrigger) noexcept
+{
+    return frontTrigger != 0 ? tTopographyKind::kPXIA1 : tTopographyKind::kPXIA1NoFrontTrigger;
+}
 
 }  // namespace
 
 tPXIA1Driver::tPXIA1Driver() noexcept : registers_(kRegisters) { }
 
-tPXIA1Driver::~tPXIA1Driver()
-{
-    tStatus2 destruction;
-    destroyPrimitives(destruction);
-    tStatus2 removal;
-    unregisterPrimitives(removal);
-    tStatus2 release;
-    releaseHardware(release);
-}
+tPXIA1Driver::~tPXIA1Driver() { tearDownDevice(); }
 
 void tPXIA1Driver::initializeHardware(u32 simulatedValue, tStatus2& status) noexcept
 {
     factory_.initialize(simulatedValue, device, status);
-    registers_.create(factory_, status);
+    for (const tRegisterRow& row : registers_.rows())
+        registers_.create(factory_, row, kRegisterWidth, tRegisterRow::kPXI, status);
     if (iHWStorage* reset = registers_[kReset]) {
         reset->set32(0, 1, 1, status);
         reset->flush(status);
     }
-    if (simulatedValue == 0 && status.isNotFatal()) {
-        if (endpoint_ != nullptr)
-            setError(status, kStatusInvalidArgument);
-        else
-            endpoint_ = nSARPHelpers::createInterconnectBusEndpoint(device, status);
-    }
+    if (simulatedValue == 0)
+        interconnect_.bringUp(device, tChassisPresence::kEndpoint | tChassisPresence::kRefuseSecondEndpoint, status);
     if (status.isNotFatal()) initialized_ = 1;
     if (simulatedValue != 0) setSimulated(1, status);
 }
 
-void tPXIA1Driver::releaseHardware(tStatus2&) noexcept
+void tPXIA1Driver::releaseHardware(tStatus2& status) noexcept
 {
-    registers_.release();
-    nQVSARP100::tInterconnectBusEndpointFactory::destroy(endpoint_);
-    endpoint_ = nullptr;
+    registers_.deleteAll();
+    interconnect_.release(device, status);
     initialized_ = 0;
 }
 
@@ -91,12 +84,14 @@ void tPXIA1Driver::createPrimitives(
     tPXIA1ModuleStatus* moduleStatus = createModuleStatus(*timingPrimitive, status);
     set.moduleStatus = moduleStatus;
     if (moduleStatus == nullptr) return;
+    // The FIFO primitive asks the routing whether the scan steps itself; a simulated module has none.
+    tPXIA1RoutableResource* routing = nullptr;
     if (simulatedValue == 0) {
-        routableResource_ =
-            keepIfClean(new tPXIA1RoutableResource(registers_[kTrigger], registers_[kRouting], &driverGUID), status);
-        addRoutingDevice(status);
+        routing = new tPXIA1RoutableResource(registers_[kTrigger], registers_[kRouting], &driverGUID);
+        routing_.publish(topographyOf(frontTrigger), routing, device, driverGUID, status);
+        if (routing_.resource() == nullptr) routing = nullptr;
     }
-    set.fifo = keepIfClean(new tPXIA1FIFOPrimitive(*moduleStatus, routableResource_, registers_[kFIFOData],
+    set.fifo = keepIfClean(new tPXIA1FIFOPrimitive(*moduleStatus, routing, registers_[kFIFOData],
                                registers_[kControl], registers_[kStatus], registers_[kTrigger], status),
         status);
     if (iHWStorage* commandRegister = registers_[kCommand]; commandRegister != nullptr && status.isNotFatal())
@@ -120,12 +115,8 @@ void tPXIA1Driver::reverseSerialNumber(tStatus2& status) noexcept
 // Both steps run whatever the first left: a port left in the pool would point at a deleted command.
 void tPXIA1Driver::destroyPrimitives(tStatus2& status) noexcept
 {
-    if (status.isNotFatal() && simulated == 0 && routableResource_ != nullptr) {
-        runAlways(status, [&](tStatus2& own) { removeRoutingDevice(own); });
-        delete routableResource_;
-        routableResource_ = nullptr;
-    }
-    if (usesDigitalResources(status) != 0) removeDigitalResources(status);
+    routing_.withdraw(driverGUID, status);
+    runAlways(status, [&](tStatus2& own) { removeDigitalResources(own); });
 }
 
 u32 tPXIA1Driver::isSimulated(tStatus2& status) noexcept
@@ -145,20 +136,22 @@ void tPXIA1Driver::setSimulated(u32 on, tStatus2& status) noexcept
         setError(status, kStatusInvalidArgument);
         return;
     }
-    registers_.setSimulated(kSimulationOrder, on, status);
-    if (on != 0 && registers_[kStatus] != nullptr) registers_[kStatus]->set32(0, kBits, kSimulatedStatus, status);
+    registers_.setSimulated(kSwitchedToSimulation, on, status);
+    if (on != 0 && registers_[kStatus] != nullptr)
+        registers_[kStatus]->set32(0, kRegisterWidth, kSimulatedStatus, status);
 }
 
 void tPXIA1Driver::setImmediateExecuteTime(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    registers_.clearParkFlags(kParked, status);
+    for (u32 number : kParked)
+        if (tHWStorageWithSimulation* storage = registers_[number]) storage->setParkFlag(0, status);
     tRegisterBasedSwitchDriver::setImmediateExecuteTime(status);
 }
 
 void tPXIA1Driver::reserveRouting(tStatus2& status) noexcept
 {
-    if (simulated == 0) reserveAllRouting(status);
+    if (status.isNotFatal()) tRoutingPresence::reserve(simulated, driverGUID, status);
 }
 
 }  // namespace nQVKOR100

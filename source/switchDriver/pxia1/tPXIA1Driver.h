@@ -7,16 +7,13 @@
 #pragma once
 
 #include "registers/tPXIHWStorageFactory.h"
+#include "switchDriver/tChassisPresence.h"
+#include "switchDriver/tModuleRegisters.h"
 #include "switchDriver/tRegisterBasedSwitchDriver.h"
-#include "switchDriver/tRegisterTable.h"
-
-namespace nQVSARP100 {
-class tInterconnectBusEndpoint;
-}
+#include "switchDriver/tRoutingPresence.h"
 
 namespace nQVKOR100 {
 
-class tPXIA1RoutableResource;
 class tPXIA1ModuleStatus;
 
 class tPXIA1Driver final : public nQVULM100::tBrokerClass<tPXIA1Driver, tRegisterBasedSwitchDriver> {
@@ -51,18 +48,16 @@ public:
 
 private:
     tPXIA1ModuleStatus* createModuleStatus(iTimingPrimitive& timing, tStatus2& status) noexcept;
-    // Until the routing library's device nodes and the digital ports are here.
-    void addRoutingDevice(tStatus2&) noexcept { }
-    void removeRoutingDevice(tStatus2&) noexcept { }
-    void reserveAllRouting(tStatus2&) noexcept { }
+    // Until the digital ports are here.
     void createDigitalResources(tStatus2&) noexcept { }
     void removeDigitalResources(tStatus2&) noexcept { }
     // The serial number sits in device attribute 3 with its bytes in the other order.
     void reverseSerialNumber(tStatus2& status) noexcept;
 
-    tPXIA1RoutableResource* routableResource_ = nullptr;
-    tRegisterStorages<8> registers_;
-    nQVSARP100::tInterconnectBusEndpoint* endpoint_ = nullptr;
+    tRoutingPresence routing_;
+    tModuleRegisters<8> registers_;
+    // Only the endpoint: the module is not in a chassis.
+    tChassisPresence interconnect_;
     tPXIHWStorageFactory factory_;
     u32 initialized_ = 0;
     // Set once the serial number was put in order: a reload must not turn it back.

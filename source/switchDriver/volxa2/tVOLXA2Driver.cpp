@@ -27,10 +27,11 @@ constexpr std::array<tRegisterRow, 8> kRegisters = {{
     writeOnly(D::kBanks0To3),
 }};
 
+constexpr u32 kRegisterWidth = 32;
 // The query registers keep their mode.
-constexpr std::array<u32, 6> kSimulationOrder = {
+constexpr u32 kSwitchedToSimulation[] = {
     D::kControl, D::kStatus, D::kRelayData, D::kBanks5And6, D::kBank7, D::kBanks0To3};
-constexpr std::array<u32, 5> kParked = {D::kControl, D::kBanks5And6, D::kBanks0To3, D::kBank7, D::kRelayData};
+constexpr u32 kParked[] = {D::kControl, D::kBanks5And6, D::kBanks0To3, D::kBank7, D::kRelayData};
 
 // Gives a chassis-bus handle back to the manager when the scope ends.
 class tChassisBus {
@@ -71,39 +72,22 @@ void forget(tChassisBusUsers& users, u32 chassisAddress) noexcept
 
 tVOLXA2Driver::tVOLXA2Driver() noexcept : registers_(kRegisters) { }
 
-tVOLXA2Driver::~tVOLXA2Driver()
-{
-    tStatus2 destruction;
-    destroyPrimitives(destruction);
-    tStatus2 removal;
-    unregisterPrimitives(removal);
-    tStatus2 release;
-    releaseHardware(release);
-}
+tVOLXA2Driver::~tVOLXA2Driver() { tearDownDevice(); }
 
 void tVOLXA2Driver::initializeHardware(u32 simulatedValue, tStatus2& status) noexcept
 {
     factory_.initialize(simulatedValue, device, status);
-    registers_.create(factory_, status);
-    if (simulatedValue == 0) {
-        communicator_ = nQVTOLM100::tHWDriver::getCommunicatorIdentifierFromParent(device, status);
-        if (status.isFatal()) return;
-        nQVTOLM100::tModuleDriver::registerWithInterconnectBus(communicator_, device, status);
-        if (status.isNotFatal()) registeredOnInterconnect_ = 1;
-    }
+    for (const tRegisterRow& row : registers_.rows())
+        registers_.create(factory_, row, kRegisterWidth, tRegisterRow::kVOLX, status);
+    if (simulatedValue == 0) chassis_.bringUp(device, tChassisPresence::kChassisRegistration, status);
     if (status.isNotFatal()) initialized_ = 1;
     if (simulatedValue != 0) setSimulated(1, status);
 }
 
 void tVOLXA2Driver::releaseHardware(tStatus2& status) noexcept
 {
-    registers_.release();
-    if (registeredOnInterconnect_ != 0) {
-        runAlways(status, [&](tStatus2& own) {
-            nQVTOLM100::tModuleDriver::unregisterWithInterconnectBus(communicator_, device, own);
-        });
-        registeredOnInterconnect_ = 0;
-    }
+    registers_.deleteAll();
+    chassis_.release(device, status);
     initialized_ = 0;
 }
 
@@ -137,20 +121,15 @@ void tVOLXA2Driver::createPrimitives(
         set.readHWRelayState = keepIfClean(new tUnsupportedReadHWRelayState(&driverGUID), status);
     if (status.isFatal() || simulatedValue != 0 || device == nullptr) return;
 
-    routableResource_ = keepIfClean(new tVOLXA2RoutableResource(control, bank7, fifo, &driverGUID), status);
-    addRoutingDevice(status);
+    // The front-trigger setting does not matter: the module has one topography.
+    routing_.publish(
+        tTopographyKind::kVOLXA2, new tVOLXA2RoutableResource(control, bank7, fifo, &driverGUID), device, driverGUID, status);
     chassisAddress_ = nQVTOLM100::tModuleDriver::getChassisAddress(device, status);
     slot_ = nQVTOLM100::tModuleDriver::getSlot(device, status);
     if (needsChassisBus(creationValue, *moduleStatus, status) != 0) acquireChassisBus(status);
 }
 
-void tVOLXA2Driver::destroyPrimitives(tStatus2& status) noexcept
-{
-    if (status.isFatal() || simulated != 0 || routableResource_ == nullptr) return;
-    runAlways(status, [&](tStatus2& own) { removeRoutingDevice(own); });
-    delete routableResource_;
-    routableResource_ = nullptr;
-}
+void tVOLXA2Driver::destroyPrimitives(tStatus2& status) noexcept { routing_.withdraw(driverGUID, status); }
 
 // A module of id 5 is asked for its variant; only one that answers 0x0Cxx does without the bus.
 // A module that is not the expected one, or a status that holds an error, counts as needing it:
@@ -285,7 +264,7 @@ void tVOLXA2Driver::setSimulated(u32 on, tStatus2& status) noexcept
         setError(status, kStatusInvalidArgument);
         return;
     }
-    registers_.setSimulated(kSimulationOrder, on, status);
+    registers_.setSimulated(kSwitchedToSimulation, on, status);
     factory_.setSimulated(on, status);
     if (on != 0 && registers_[kStatus] != nullptr) registers_[kStatus]->set32(0, 1, 1, status);
 }
@@ -293,13 +272,14 @@ void tVOLXA2Driver::setSimulated(u32 on, tStatus2& status) noexcept
 void tVOLXA2Driver::setImmediateExecuteTime(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    registers_.clearParkFlags(kParked, status);
+    for (u32 number : kParked)
+        if (tHWStorageWithSimulation* storage = registers_[number]) storage->setParkFlag(0, status);
     tRegisterBasedSwitchDriver::setImmediateExecuteTime(status);
 }
 
 void tVOLXA2Driver::reserveRouting(tStatus2& status) noexcept
 {
-    if (simulated == 0) reserveAllRouting(status);
+    if (status.isNotFatal()) tRoutingPresence::reserve(simulated, driverGUID, status);
 }
 
 }  // namespace nQVKOR100

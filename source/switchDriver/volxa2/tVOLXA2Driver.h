@@ -8,14 +8,13 @@
 // registries own the primitives once the base has registered them.
 #pragma once
 
-#include "platform/tolm/communicator.h"
 #include "registers/tVOLXHWStorageFactory.h"
+#include "switchDriver/tChassisPresence.h"
+#include "switchDriver/tModuleRegisters.h"
 #include "switchDriver/tRegisterBasedSwitchDriver.h"
-#include "switchDriver/tRegisterTable.h"
+#include "switchDriver/tRoutingPresence.h"
 
 namespace nQVKOR100 {
-
-class tVOLXA2RoutableResource;
 
 class tVOLXA2Driver final : public nQVULM100::tBrokerClass<tVOLXA2Driver, tRegisterBasedSwitchDriver> {
 public:
@@ -63,26 +62,17 @@ private:
     u32 needsChassisBus(u32 expectedID, tModuleStatus& moduleStatus, tStatus2& status) noexcept;
     void acquireChassisBus(tStatus2& status) noexcept;
     void releaseChassisBus(tStatus2& status) noexcept;
-    // Sets the attribute on the chassis bus of the module; false when there is no such bus (its
-    // lookup's code is in the status).
-    bool setChassisBusAttribute(u32 attribute, tStatus2& status) noexcept;
     // Whether the driver may act on the chassis bus: a real driver with a device.
     bool reachesChassisBus(tStatus2& status) noexcept;
 
-    // Until the routing library's device nodes are here.
-    void addRoutingDevice(tStatus2&) noexcept { }
-    void removeRoutingDevice(tStatus2&) noexcept { }
-    void reserveAllRouting(tStatus2&) noexcept { }
-
-    tVOLXA2RoutableResource* routableResource_ = nullptr;
+    tRoutingPresence routing_;
     u32 chassisBusHeld_ = 0;
     u32 chassisAddress_ = 0;
     u32 slot_ = 0;
-    tRegisterStorages<8> registers_;
-    nQVTOLM100::tCommunicatorIdentifier communicator_;
+    tModuleRegisters<8> registers_;
+    // The registration on the interconnect bus, without an endpoint.
+    tChassisPresence chassis_;
     u32 initialized_ = 0;
-    // Set while the module is registered on the interconnect bus, so that it is unregistered once.
-    u32 registeredOnInterconnect_ = 0;
     tVOLXHWStorageFactory factory_;
 };
 

@@ -1,6 +1,7 @@
 // The PXIA1 driver created by name, on a modelled module and simulated: bring-up, connect, the
 // requests it refuses, its serial number, a scan through the FIFO supervisor, and what it leaves.
 #include "host/models/tPXIA1Registers.h"
+#include "platform/garn/routingControl.h"
 #include "platform/sarp/interconnectControl.h"
 #include "supervisors/tFIFOSettings.h"
 #include "supervisors/tFIFOSupervisor.h"
@@ -24,6 +25,7 @@ class PXIA1Driver : public tVirtualClockTest {
 protected:
     PXIA1Driver()
     {
+        nQVGARN210::nTest::resetRouting();
         giveGUID(bench.device());
         tStatus2 status;
         bench.device()->setU32Attribute(nQVKOR100::kSerialNumberAttribute, kSerialNumber, status);
@@ -51,6 +53,7 @@ TEST_F(PXIA1Driver, ComesUpOnItsModuleConnectsAndLeavesNothing)
         EXPECT_EQ(registers.writesTo(tPXIA1Registers::kControlOffset), std::vector<u32>{1});
         EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), 1u);
         EXPECT_EQ(serialNumber(), 0x44332211u) << "the bytes in their order";
+        EXPECT_NE(nQVGARN210::nTest::pooledNode(kDriverGUID), nullptr) << "published for routing";
 
         driver->connect(u"com", u"ch1", status);
         ASSERT_EQ(status.getCode(), 0);
@@ -74,8 +77,13 @@ TEST_F(PXIA1Driver, ComesUpOnItsModuleConnectsAndLeavesNothing)
         tStatus2 counts;
         driver->relayCounts({u"k1"}, counts);
         EXPECT_EQ(counts.getCode(), -200193) << "no relay counters";
+
+        driver->deploy(status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_EQ(nQVGARN210::nTest::reservations(kDriverGUID), 1u);
     }
     EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), 0u);
+    EXPECT_EQ(nQVGARN210::nTest::pooledNode(kDriverGUID), nullptr);
 }
 
 TEST_F(PXIA1Driver, SimulatedItTouchesNeitherModuleNorDevice)
@@ -92,6 +100,10 @@ TEST_F(PXIA1Driver, SimulatedItTouchesNeitherModuleNorDevice)
     EXPECT_TRUE(registers.log().empty());
     EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), 0u);
     EXPECT_EQ(serialNumber(), kSerialNumber);
+    EXPECT_EQ(nQVGARN210::nTest::pooledNode(kDriverGUID), nullptr);
+    driver->deploy(status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(nQVGARN210::nTest::reservations(kDriverGUID), 0u) << "nothing to reserve";
 }
 
 TEST_F(PXIA1Driver, BeforeItsHardwareItKnowsNoSimulationMode)
