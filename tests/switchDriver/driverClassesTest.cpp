@@ -4,6 +4,8 @@
 // endpoint, interconnect registration or routing node. On the model, the writes of the bring-up
 // are those of the architecture.
 #include "host/models/tCARegisters.h"
+#include "host/models/tChassisModules.h"
+#include "host/models/tPXIA1Registers.h"
 #include "host/requests/tDriverRequests.h"
 #include "lib/utils/nVekTree.h"
 #include "platform/garn/routingControl.h"
@@ -46,9 +48,11 @@ std::ostream& operator<<(std::ostream& out, const tWrite& write)
 }
 
 enum class tBus { kPXI, kVOLX };
+enum class tModel { kCA, kPXIA1, kVOLXA2 };
 
 // One driver class: where its module sits, how it is configured, what a connect of com to ch1
-// must close, and the writes its bring-up makes before the first command word.
+// must close, and the writes its bring-up makes to the watched registers before the first command
+// word (to the command register).
 struct tDriverRow {
     const char* className;
     tBus bus;
@@ -56,6 +60,10 @@ struct tDriverRow {
     const char* commandClass;
     u32 generation;
     std::vector<tWrite> bringUpWrites;
+    tModel model = tModel::kCA;
+    bool endpoint = false;
+    std::vector<u32> watched = {1, 61};
+    u32 commandRegister = tCARegisters::kCommand;
 };
 
 // The writes to registers 1 and 61 of a CA2 bring-up. On PXI: the reset (bit 1 of register 1 set,
@@ -69,11 +77,25 @@ const tDriverRow kRows[] = {
     {"nQVKOR100::tCA2DriverPXI", tBus::kPXI, tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tK41Command", 2,
         {{1, 0x2}, {1, 0x102}, {1, 0x2}, {61, 0}, {61, 0}, {61, 0}, {1, 0}, {1, kRelayCountMode}}},
     {"nQVKOR100::tCA2DriverVOLX", tBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tK41Command", 2,
-        {{1, 0}, {1, kRelayCountMode}}},
+        {{1, 0}, {1, kRelayCountMode}}, tModel::kCA, true},
+    // The CA1 sets its mode field (bits 3 to 7: 18) in register 1, which the FIFO primitive's
+    // start bit carries to the module; then the identity is read, each of its two fields after a
+    // load request (bit 1 set, then cleared).
+    {"nQVKOR100::tCA1Driver", tBus::kVOLX, tCAArchitecture::kCA1, "nQVKOR100::tCA1Command", 1,
+        {{1, kRelayCountMode}, {1, kRelayCountMode | 0x2}, {1, kRelayCountMode}, {1, kRelayCountMode | 0x2},
+            {1, kRelayCountMode}},
+        tModel::kCA, true},
+    // The PXIA1 sets bit 0 of register 4 once; it has an endpoint but no chassis.
+    {"nQVKOR100::tPXIA1Driver", tBus::kPXI, tCAArchitecture::kCA2, "nQVKOR100::tPXIA1Command", 1, {{4, 1}},
+        tModel::kPXIA1, true, {4}, nQVHost::tPXIA1Registers::kCommand},
+    // A VOLXA2 of another module id than 5 never asks for its variant.
+    {"nQVKOR100::tVOLXA2Driver", tBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tVOLXA2Command", 1, {},
+        tModel::kVOLXA2, false, {40}, nQVHost::tVOLXA2Registers::kBanks0To3},
 };
 
-// A multiplexer com over ch0 to ch3 through relays 0 to 3.
-tTopology multiplexer()
+// A multiplexer com over ch0 to ch3 through relays 0 to 3; the A2 multiplexer has its three select
+// relays of bank 7 besides.
+tTopology multiplexer(const tDriverRow& row)
 {
     tTopology device;
     device.topologyName(u"mux4");
@@ -87,22 +109,48 @@ tTopology multiplexer()
     device.timing().closeSettling = 300;
     device.nonLatchingSwitch(1);
     device.hardwareStateValid(1);
+    if (row.model == tModel::kVOLXA2) {
+        device.relay(u"cjtemp", 56);
+        device.relay(u"1wire", 57);
+        device.relay(u"hlselect", 58);
+    }
     return device;
 }
 
-// The modelled module of a row, in its place, with the GUID that its device-tree node carries.
+std::unique_ptr<nQVHost::tLoggedRegisters> modelOf(const tDriverRow& row)
+{
+    switch (row.model) {
+    case tModel::kPXIA1: return std::make_unique<nQVHost::tPXIA1Registers>();
+    case tModel::kVOLXA2: return std::make_unique<nQVHost::tVOLXA2Registers>();
+    default: return std::make_unique<tCARegisters>(row.architecture, false);
+    }
+}
+
+// The modelled module of a row, in its place, with the GUID and the serial number that its
+// device-tree node carries.
 class tModelledModule {
 public:
-    explicit tModelledModule(const tDriverRow& row) : registers(row.architecture, false)
+    explicit tModelledModule(const tDriverRow& row) : model_(row.model), registersOf_(modelOf(row))
     {
         if (row.bus == tBus::kPXI)
-            place_.emplace<std::unique_ptr<tPXIBench>>(std::make_unique<tPXIBench>(registers, 32));
+            place_.emplace<std::unique_ptr<tPXIBench>>(
+                std::make_unique<tPXIBench>(*registersOf_, row.model == tModel::kPXIA1 ? 16 : 32));
         else
-            place_.emplace<std::unique_ptr<tVOLXBench>>(std::make_unique<tVOLXBench>(registers));
+            place_.emplace<std::unique_ptr<tVOLXBench>>(std::make_unique<tVOLXBench>(*registersOf_));
         std::vector<u8> guid(nVekTree::kGUIDBlockBytes, 0x47);
         tStatus2 status;
         device()->setBlockAttribute(nVekTree::kGUIDAttribute, guid.data(), guid.size(), status);
+        device()->setU32Attribute(3, 0x1234, status);
     }
+    bool isClosed(u32 relay)
+    {
+        switch (model_) {
+        case tModel::kPXIA1: return static_cast<nQVHost::tPXIA1Registers&>(*registersOf_).isClosed(relay);
+        case tModel::kVOLXA2: return static_cast<nQVHost::tVOLXA2Registers&>(*registersOf_).isClosed(relay);
+        default: return static_cast<tCARegisters&>(*registersOf_).isClosed(relay);
+        }
+    }
+    const nQVHost::tLoggedRegisters& registers() const { return *registersOf_; }
     nQVVEK100::iDevice* device()
     {
         if (auto* pxi = std::get_if<std::unique_ptr<tPXIBench>>(&place_)) return (*pxi)->device();
@@ -110,9 +158,9 @@ public:
     }
     u32 deviceID() { return device()->getDeviceID(); }
 
-    tCARegisters registers;
-
 private:
+    tModel model_;
+    std::unique_ptr<nQVHost::tLoggedRegisters> registersOf_;
     std::variant<std::monostate, std::unique_ptr<tPXIBench>, std::unique_ptr<tVOLXBench>> place_;
 };
 
@@ -152,14 +200,15 @@ bool nothingRegistered()
         readHWRelayStateRegistry().peek(kGUID) == nullptr;
 }
 
-// The writes that reached the module before its first command word (register 55).
-std::vector<tWrite> bringUpWrites(const tCARegisters& registers)
+// The writes to the watched registers that reached the module before its first command word.
+std::vector<tWrite> bringUpWrites(const nQVHost::tLoggedRegisters& registers, const tDriverRow& row)
 {
     std::vector<tWrite> writes;
     for (const nQVHost::tRegisterAccess& access : registers.log()) {
         if (!access.write) continue;
-        if (access.reg == tCARegisters::kCommand) break;
-        if (access.reg == 1 || access.reg == 61) writes.push_back({access.reg, access.value});
+        if (access.reg == row.commandRegister) break;
+        if (std::find(row.watched.begin(), row.watched.end(), access.reg) != row.watched.end())
+            writes.push_back({access.reg, access.value});
     }
     return writes;
 }
@@ -200,18 +249,18 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
         auto& requests = *driver.requests;
         tStatus2 status;
         requests.initialize(kGUID, module.deviceID(), status);
-        requests.configure(configuration(), multiplexer(), status);
+        requests.configure(configuration(), multiplexer(row), status);
         ASSERT_EQ(status.getCode(), 0) << "configure";
         if (!simulated) {
-            EXPECT_EQ(bringUpWrites(module.registers), row.bringUpWrites);
+            EXPECT_EQ(bringUpWrites(module.registers(), row), row.bringUpWrites);
         }
         EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), simulated ? 0u : 1u);
-        EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), !simulated && row.bus == tBus::kVOLX ? 1u : 0u);
+        EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), !simulated && row.endpoint ? 1u : 0u);
 
         requests.connect(u"com", u"ch1", status);
         ASSERT_EQ(status.getCode(), 0) << "connect";
-        EXPECT_EQ(module.registers.isClosed(1), !simulated) << "a simulated module is never written";
-        EXPECT_FALSE(module.registers.isClosed(0));
+        EXPECT_EQ(module.isClosed(1), !simulated) << "a simulated module is never written";
+        EXPECT_FALSE(module.isClosed(0));
         auto positions = requests.relayStates({u"k1"}, status);
         ASSERT_EQ(positions.size(), 1u);
         EXPECT_EQ(positions[0].position, nQVHost::kRelayClosed);
@@ -225,7 +274,7 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
         requests.recreatePrimitives(status);
         ASSERT_EQ(status.getCode(), 0) << "re-create";
         EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), simulated ? 0u : 1u);
-        requests.reload(configuration(), multiplexer(), status);
+        requests.reload(configuration(), multiplexer(row), status);
         ASSERT_EQ(status.getCode(), 0) << "reload";
         EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), simulated ? 0u : 1u);
         EXPECT_EQ(nQVGARN210::nTest::liveComponents(), simulated ? 0u : 1u) << "one device, one decompression";
