@@ -48,7 +48,7 @@ std::ostream& operator<<(std::ostream& out, const tWrite& write)
 }
 
 enum class tBus { kPXI, kVOLX };
-enum class tModel { kCA, kPXIA1, kVOLXA2 };
+enum class tModel { kCA, kPXIA1, kVOLXA2, kK53 };
 
 // One driver class: where its module sits, how it is configured, what a connect of com to ch1
 // must close, and the writes its bring-up makes to the watched registers before the first command
@@ -64,6 +64,7 @@ struct tDriverRow {
     bool endpoint = false;
     std::vector<u32> watched = {1, 61};
     u32 commandRegister = tCARegisters::kCommand;
+    bool routing = true;
 };
 
 // The writes to registers 1 and 61 of a CA2 bring-up. On PXI: the reset (bit 1 of register 1 set,
@@ -91,6 +92,9 @@ const tDriverRow kRows[] = {
     // A VOLXA2 of another module id than 5 never asks for its variant.
     {"nQVKOR100::tVOLXA2Driver", tBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tVOLXA2Command", 1, {},
         tModel::kVOLXA2, false, {40}, nQVHost::tVOLXA2Registers::kBanks0To3},
+    // A K53 of the A1 architecture is written only by its command words.
+    {"nQVKOR100::tVOLXA1Driver", tBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tVOLXA1K53Command", 1, {},
+        tModel::kK53, false, {2}, nQVHost::tK53Registers::kControl, false},
 };
 
 // A multiplexer com over ch0 to ch3 through relays 0 to 3; the A2 multiplexer has its three select
@@ -122,6 +126,7 @@ std::unique_ptr<nQVHost::tLoggedRegisters> modelOf(const tDriverRow& row)
     switch (row.model) {
     case tModel::kPXIA1: return std::make_unique<nQVHost::tPXIA1Registers>();
     case tModel::kVOLXA2: return std::make_unique<nQVHost::tVOLXA2Registers>();
+    case tModel::kK53: return std::make_unique<nQVHost::tK53Registers>();
     default: return std::make_unique<tCARegisters>(row.architecture, false);
     }
 }
@@ -147,6 +152,7 @@ public:
         switch (model_) {
         case tModel::kPXIA1: return static_cast<nQVHost::tPXIA1Registers&>(*registersOf_).isClosed(relay);
         case tModel::kVOLXA2: return static_cast<nQVHost::tVOLXA2Registers&>(*registersOf_).isClosed(relay);
+        case tModel::kK53: return static_cast<nQVHost::tK53Registers&>(*registersOf_).isClosed(relay);
         default: return static_cast<tCARegisters&>(*registersOf_).isClosed(relay);
         }
     }
@@ -254,7 +260,8 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
         if (!simulated) {
             EXPECT_EQ(bringUpWrites(module.registers(), row), row.bringUpWrites);
         }
-        EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), simulated ? 0u : 1u);
+        bool published = !simulated && row.routing;
+        EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), published ? 1u : 0u);
         EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), !simulated && row.endpoint ? 1u : 0u);
 
         requests.connect(u"com", u"ch1", status);
@@ -270,14 +277,14 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
 
         requests.deploy(status);
         ASSERT_EQ(status.getCode(), 0) << "deploy";
-        EXPECT_EQ(nQVGARN210::nTest::reservations(kGUID), simulated ? 0u : 1u);
+        EXPECT_EQ(nQVGARN210::nTest::reservations(kGUID), published ? 1u : 0u);
         requests.recreatePrimitives(status);
         ASSERT_EQ(status.getCode(), 0) << "re-create";
-        EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), simulated ? 0u : 1u);
+        EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), published ? 1u : 0u);
         requests.reload(configuration(), multiplexer(row), status);
         ASSERT_EQ(status.getCode(), 0) << "reload";
-        EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), simulated ? 0u : 1u);
-        EXPECT_EQ(nQVGARN210::nTest::liveComponents(), simulated ? 0u : 1u) << "one device, one decompression";
+        EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), published ? 1u : 0u);
+        EXPECT_EQ(nQVGARN210::nTest::liveComponents(), published ? 1u : 0u) << "one device, one decompression";
     }
     EXPECT_TRUE(nothingRegistered());
     EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), 0u);
