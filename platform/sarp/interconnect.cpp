@@ -112,8 +112,8 @@ public:
         return handle;
     }
 
-    void setBusAttribute(tBusHandle bus, u32 attribute, const tBusAttributeValue& value,
-        nQVTESK100::tStatus2& status) noexcept override
+    void setBusAttribute(
+        tBusHandle bus, u32 attribute, const tBusAttributeValue& value, nQVTESK100::tStatus2& status) noexcept override
     {
         if (status.isFatal()) return;
         std::lock_guard guard(lock_);

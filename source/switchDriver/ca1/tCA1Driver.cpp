@@ -31,8 +31,8 @@ constexpr std::array<tRegisterRow, 12> kRegisters = {{
 }};
 
 constexpr u32 kRegisterWidth = 32;
-constexpr u32 kSwitchedToSimulation[] = {D::kControl, D::kFIFOData, D::kPulseWidth, D::kDelay, D::kUnused46,
-    D::kStrobe, D::kSequencerStatus, D::kAuxiliary, D::kCommand, D::kFIFOReset, D::kArm, D::kStatus};
+constexpr u32 kSwitchedToSimulation[] = {D::kControl, D::kFIFOData, D::kPulseWidth, D::kDelay, D::kUnused46, D::kStrobe,
+    D::kSequencerStatus, D::kAuxiliary, D::kCommand, D::kFIFOReset, D::kArm, D::kStatus};
 constexpr u32 kParked[] = {D::kCommand, D::kFIFOData};
 
 }  // namespace
@@ -86,23 +86,24 @@ void tCA1Driver::createPrimitives(
         new tCA1ModuleStatus(registers_[kStatus], *timingPrimitive, creationValue, &factory_, &driverGUID), status);
     set.moduleStatus = moduleStatus;
     if (moduleStatus == nullptr) return;
-    auto* fifo = keepIfClean(new tCA1And2FIFOPrimitive(*moduleStatus, registers_[kFIFOData], registers_[kControl],
-                                 registers_[kFIFOReset], registers_[kArm], registers_[kSequencerStatus],
-                                 registers_[kStrobe], mask_, chassis_.endpoint(), status),
+    auto* fifo = keepIfClean(
+        new tCA1And2FIFOPrimitive(*moduleStatus, registers_[kFIFOData], registers_[kControl], registers_[kFIFOReset],
+            registers_[kArm], registers_[kSequencerStatus], registers_[kStrobe], mask_, chassis_.endpoint(), status),
         status);
     set.fifo = fifo;
     iHWStorage* commandRegister = registers_[kCommand];
-    if (commandRegister == nullptr) setError(status, kStatusInvalidArgument);
-    if (status.isNotFatal())
+    if (commandRegister == nullptr)
+        setError(status, kStatusInvalidArgument);
+    else if (status.isNotFatal())
         set.immediateMode = keepIfClean(new tCA1And2ImmediateModePrimitive(*moduleStatus, *commandRegister), status);
     if (status.isNotFatal()) set.relayCount = keepIfClean(new tUnsupportedRelayCount(&driverGUID), status);
-    if (status.isNotFatal())
-        set.readHWRelayState = keepIfClean(new tUnsupportedReadHWRelayState(&driverGUID), status);
+    if (status.isNotFatal()) set.readHWRelayState = keepIfClean(new tUnsupportedReadHWRelayState(&driverGUID), status);
     publishModuleAttributes(simulatedValue, *moduleStatus, status);
     // The front-trigger setting does not matter: the module has one topography.
     if (simulatedValue == 0 && fifo != nullptr)
         routing_.publish(tTopographyKind::kVOLXCA1,
-            new tCA1And2RoutableResource(registers_[kStrobe], registers_[kAuxiliary], nullptr, mask_, fifo, &driverGUID),
+            new tCA1And2RoutableResource(
+                registers_[kStrobe], registers_[kAuxiliary], nullptr, mask_, fifo, &driverGUID),
             device, driverGUID, status);
 }
 

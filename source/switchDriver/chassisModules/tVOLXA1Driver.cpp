@@ -53,8 +53,9 @@ void tVOLXA1Driver::createPrimitives(
     if (moduleStatus == nullptr) return;
     set.fifo = keepIfClean(new tUnsupportedFIFOPrimitive(driverGUID), status);
     iHWStorage* control = registers_[kControl];
-    if (control == nullptr && status.isNotFatal()) setError(status, kStatusInvalidArgument);
-    if (status.isNotFatal())
+    if (control == nullptr)
+        setError(status, kStatusInvalidArgument);
+    else if (status.isNotFatal())
         set.immediateMode = keepIfClean(new tVOLXA1_K5XImmediateModePrimitive(*moduleStatus, *control), status);
     if (status.isNotFatal()) set.readHWRelayState = keepIfClean(new tUnsupportedReadHWRelayState(&driverGUID), status);
     if (status.isNotFatal()) set.relayCount = keepIfClean(new tUnsupportedRelayCount(&driverGUID), status);
@@ -63,8 +64,7 @@ void tVOLXA1Driver::createPrimitives(
 }
 
 // A module other than the expected one publishes nothing, and that is no error.
-void tVOLXA1Driver::publishModuleAttributes(
-    u32 simulatedValue, tModuleStatus& moduleStatus, tStatus2& status) noexcept
+void tVOLXA1Driver::publishModuleAttributes(u32 simulatedValue, tModuleStatus& moduleStatus, tStatus2& status) noexcept
 {
     if (status.isFatal() || simulatedValue != 0 || moduleStatus.isExpectedModule(status) == 0) return;
     tIdentityEEPROM eeprom(factory_, iEEPROM::kMicrowire, status);

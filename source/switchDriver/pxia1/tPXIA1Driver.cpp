@@ -91,14 +91,13 @@ void tPXIA1Driver::createPrimitives(
         routing_.publish(topographyOf(frontTrigger), routing, device, driverGUID, status);
         if (routing_.resource() == nullptr) routing = nullptr;
     }
-    set.fifo = keepIfClean(new tPXIA1FIFOPrimitive(*moduleStatus, routing, registers_[kFIFOData],
-                               registers_[kControl], registers_[kStatus], registers_[kTrigger], status),
+    set.fifo = keepIfClean(new tPXIA1FIFOPrimitive(*moduleStatus, routing, registers_[kFIFOData], registers_[kControl],
+                               registers_[kStatus], registers_[kTrigger], status),
         status);
     if (iHWStorage* commandRegister = registers_[kCommand]; commandRegister != nullptr && status.isNotFatal())
         set.immediateMode = keepIfClean(new tPXIA1ImmediateModePrimitive(*moduleStatus, *commandRegister), status);
     if (status.isNotFatal()) set.relayCount = keepIfClean(new tUnsupportedRelayCount(&driverGUID), status);
-    if (status.isNotFatal())
-        set.readHWRelayState = keepIfClean(new tUnsupportedReadHWRelayState(&driverGUID), status);
+    if (status.isNotFatal()) set.readHWRelayState = keepIfClean(new tUnsupportedReadHWRelayState(&driverGUID), status);
     if (usesDigitalResources(status) != 0) createDigitalResources(status);
     if (status.isNotFatal() && simulatedValue == 0) reverseSerialNumber(status);
 }

@@ -113,17 +113,16 @@ void tVOLXA2Driver::createPrimitives(
     iHWStorage* bank7 = registers_[kBank7];
     if (control == nullptr || banks5And6 == nullptr || banks0To3 == nullptr || bank7 == nullptr)
         setError(status, kStatusInvalidArgument);
-    if (status.isNotFatal())
+    else if (status.isNotFatal())
         set.immediateMode = keepIfClean(
             new tVOLXA2ImmediateModePrimitive(*moduleStatus, *control, *banks5And6, *banks0To3, *bank7), status);
     if (status.isNotFatal()) set.relayCount = keepIfClean(new tUnsupportedRelayCount(&driverGUID), status);
-    if (status.isNotFatal())
-        set.readHWRelayState = keepIfClean(new tUnsupportedReadHWRelayState(&driverGUID), status);
+    if (status.isNotFatal()) set.readHWRelayState = keepIfClean(new tUnsupportedReadHWRelayState(&driverGUID), status);
     if (status.isFatal() || simulatedValue != 0 || device == nullptr) return;
 
     // The front-trigger setting does not matter: the module has one topography.
-    routing_.publish(
-        tTopographyKind::kVOLXA2, new tVOLXA2RoutableResource(control, bank7, fifo, &driverGUID), device, driverGUID, status);
+    routing_.publish(tTopographyKind::kVOLXA2, new tVOLXA2RoutableResource(control, bank7, fifo, &driverGUID), device,
+        driverGUID, status);
     chassisAddress_ = nQVTOLM100::tModuleDriver::getChassisAddress(device, status);
     slot_ = nQVTOLM100::tModuleDriver::getSlot(device, status);
     if (needsChassisBus(creationValue, *moduleStatus, status) != 0) acquireChassisBus(status);

@@ -193,14 +193,12 @@ TEST_F(VOLXA2Driver, AConfiguredDriverConnectsAndStepsAScan)
     settings.setDeviceGUID(kFirst, status);
     settings.setTopologyName(u"K31/2-Wire 32x1 Mux", status);
     settings.setCommandClass(kCommand, status);
-    settings.setTerminalPathActions(requests({connect(u"com", u"ch0"),
-                                        request(nQVKOR100::tAction::kGenerateTrigger, u"", u"", {}, 111),
-                                        request(nQVKOR100::tAction::kWaitForTrigger, u"", u"", {}, 111),
-                                        disconnect(u"com", u"ch0"),
-                                        request(nQVKOR100::tAction::kSettle, u"", u"", {}, 111),
-                                        connect(u"com", u"ch1"),
-                                        request(nQVKOR100::tAction::kGenerateTrigger, u"", u"", {}, 111),
-                                        request(nQVKOR100::tAction::kWaitForTrigger, u"", u"", {}, 111)}),
+    settings.setTerminalPathActions(
+        requests({connect(u"com", u"ch0"), request(nQVKOR100::tAction::kGenerateTrigger, u"", u"", {}, 111),
+            request(nQVKOR100::tAction::kWaitForTrigger, u"", u"", {}, 111), disconnect(u"com", u"ch0"),
+            request(nQVKOR100::tAction::kSettle, u"", u"", {}, 111), connect(u"com", u"ch1"),
+            request(nQVKOR100::tAction::kGenerateTrigger, u"", u"", {}, 111),
+            request(nQVKOR100::tAction::kWaitForTrigger, u"", u"", {}, 111)}),
         status);
     settings.setMaxScanlistEntryExecuteTime(5000, status);
     nQVFENRA100::tSupervisorMap map;
