@@ -11,6 +11,10 @@
 // tK53Registers, the eight-relay module of the A1 family: register 1 takes the control word (0xFFFF
 // in bits 16 to 31, the complement of the closed mask in bits 8 to 15, the mask in bits 0 to 7);
 // register 2 reads 1 while idle and 0 for the settle time after relays moved.
+//
+// tK2XRegisters, the relay modules of the K2X family: bit n of register 1 drives relay n (16 relays
+// on the K22, 32 on the K21 and K23); the K23's outputs are active-low, so a 0 closes its relay.
+// The module has no status register.
 #pragma once
 
 #include "host/models/iRegisterSide.h"
@@ -77,6 +81,20 @@ protected:
 private:
     u8 mask_ = 0;
     u64 settledAt_ = 0;
+};
+
+class tK2XRegisters final : public tLoggedRegisters {
+public:
+    enum tRegister : u32 {
+        kRelays = 1,
+        kUpperRelays = 6,
+    };
+
+    explicit tK2XRegisters(bool activeLow = false) : activeLow_(activeLow) { }
+    bool isClosed(u32 relay) const { return relay < 32 && ((plain(kRelays) >> relay & 1) != 0) != activeLow_; }
+
+private:
+    bool activeLow_;
 };
 
 }  // namespace nQVHost

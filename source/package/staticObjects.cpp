@@ -35,6 +35,7 @@
 #include "switchDriver/ca1/tCA1Driver.h"
 #include "switchDriver/ca2/tCA2Driver.h"
 #include "switchDriver/chassisModules/tVOLXA1Driver.h"
+#include "switchDriver/controller/tControllerModuleDrivers.h"
 #include "switchDriver/pxia1/tPXIA1Driver.h"
 #include "switchDriver/volxa2/chassisBusUsers.h"
 #include "switchDriver/volxa2/tVOLXA2Driver.h"
@@ -68,7 +69,7 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>, tClasses<tVOLXA1Driver>>,
     // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the
     // Tessel device driver.
-    row<nQVTESSEL100::tCarrierIdLockStep>,
+    row<tClasses<tK62Driver, tK73Driver>, nQVTESSEL100::tCarrierIdLockStep>,
     // 6: the global analog-bus manager.
     row<tStaticStep<nQVTESSEL100::gAnalogBussesManager>>,
     // 7: the routing topographies with their data locks.

@@ -101,6 +101,7 @@ inline constexpr i32 kStatusScanLockBusy = -223126;  // another scan holds the h
 inline constexpr i32 kStatusScanOutOfPattern = -223135;  // a scan action that the scan pattern does not allow
 inline constexpr i32 kStatusEmptyScanList = -223136;
 inline constexpr i32 kStatusUnknownBreakMode = -223138;  // an open without a settle, under a break mode not told apart
+inline constexpr i32 kStatusBadLineMode = -223142;  // a digital line mode other than input (1) or output (2)
 inline constexpr i32 kStatusDelayTooLong = -223143;  // a scan delay beyond what the timing register holds
 inline constexpr i32 kStatusCA3StatusBits = -223145;  // exactly one of the CA3 status bits 14 and 15 set
 inline constexpr i32 kStatusActionsBeyondTable = -223146;  // more relay actions than the table has rows for

@@ -43,6 +43,8 @@ TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
         "nVOLXCA1::tTopography", "nVOLXCA2::tTopography", "nPXICA2::tTopography", "nVOLXCA2NOFRONTTRIG::tTopography",
         "nPXICA2NOFRONTTRIG::tTopography", "nVOLXA2::tTopography", "nPXIA1::tTopography",
         "nPXIA1NOFRONTTRIG::tTopography",
+        // The controller-module drivers.
+        "nQVKOR100::tK62Driver", "nQVKOR100::tK73Driver",
         // The serialisable vectors, spaces included.
         "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<_STL::string >",
         "nQVKOR100::nQVMERROW000::tCloneableExternalizableVector<_STL::wstring>",
@@ -62,7 +64,7 @@ TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
         "nQVTESSEL100::tGUID", "nQVTESSEL100::tGUIDMap", "nQVTESSEL100::tGUIDVector", "nQVTESSEL100::tCardInfo",
         "nQVTESSEL100::tCarrierInfo"};
     for (const auto& seed : nQVKOR100::nCA2CommandSeeds::kSeeds) expected.insert(seed.className);
-    ASSERT_EQ(expected.size(), 117u);
+    ASSERT_EQ(expected.size(), 119u);
 
     std::vector<std::string> names = nQVULM100::nTest::registeredClassNames();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
