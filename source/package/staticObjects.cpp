@@ -34,6 +34,7 @@
 #include "supervisors/tTimingSupervisor.h"
 #include "switchDriver/ca1/tCA1Driver.h"
 #include "switchDriver/ca2/tCA2Driver.h"
+#include "switchDriver/chassisBusLock.h"
 #include "switchDriver/chassisModules/tVOLXA1Driver.h"
 #include "switchDriver/controller/tControllerModuleDrivers.h"
 #include "switchDriver/pxia1/tPXIA1Driver.h"
@@ -64,7 +65,7 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     row<tClasses<tFIFOSupervisor>, tScanLockStep, tClasses<tTimingSupervisor, tSoftwareTriggerSupervisor>>,
     // 3: the PXI and Volx drivers, and the chassis-bus user map of the VOLXA2 driver.
     row<tClasses<tCA2Driver, tCA2DriverPXI, tCA2DriverVOLX, tCA1Driver, tPXIA1Driver, tVOLXA2Driver>,
-        tChassisBusUsersStep>,
+        tChassisBusLockStep, tChassisBusUsersStep>,
     // 4: the Volx module drivers, with the relay-count and read-back registries among them.
     row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>, tClasses<tVOLXA1Driver>>,
     // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the

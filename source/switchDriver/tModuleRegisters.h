@@ -10,7 +10,7 @@
 
 namespace nQVKOR100 {
 
-struct tRegisterRow {
+struct tStorageRow {
     enum tBus : u32 { kPXI = 1, kVOLX = 2, kBoth = 3 };
 
     u32 number;
@@ -19,29 +19,29 @@ struct tRegisterRow {
     u32 buses = kBoth;
 };
 
-inline constexpr tRegisterRow writeOnly(u32 number, u32 buses = tRegisterRow::kBoth) noexcept
+inline constexpr tStorageRow writeOnly(u32 number, u32 buses = tStorageRow::kBoth) noexcept
 {
     return {number, iHWStorage::kWriteOnly, iHWStorage::kNotVolatile, buses};
 }
 
-inline constexpr tRegisterRow readOnly(u32 number, u32 buses = tRegisterRow::kBoth) noexcept
+inline constexpr tStorageRow readOnly(u32 number, u32 buses = tStorageRow::kBoth) noexcept
 {
     return {number, iHWStorage::kReadOnly, iHWStorage::kVolatile, buses};
 }
 
 template <u64 N> class tModuleRegisters {
 public:
-    explicit constexpr tModuleRegisters(const std::array<tRegisterRow, N>& rows) noexcept : rows_(rows) { }
+    explicit constexpr tModuleRegisters(const std::array<tStorageRow, N>& rows) noexcept : rows_(rows) { }
     ~tModuleRegisters() { deleteAll(); }
     tModuleRegisters(const tModuleRegisters&) = delete;
     tModuleRegisters& operator=(const tModuleRegisters&) = delete;
 
-    const std::array<tRegisterRow, N>& rows() const noexcept { return rows_; }
+    const std::array<tStorageRow, N>& rows() const noexcept { return rows_; }
 
     // Makes the storage of the row through the factory, when the module on `bus` has the register;
     // null otherwise and when the factory fails.
     tHWStorageWithSimulation* create(
-        iHWStorageFactory& factory, const tRegisterRow& row, u32 width, u32 bus, tStatus2& status) noexcept
+        iHWStorageFactory& factory, const tStorageRow& row, u32 width, u32 bus, tStatus2& status) noexcept
     {
         tHWStorageWithSimulation*& storage = storages_[indexOf(row.number)];
         if ((row.buses & bus) != 0)
@@ -90,7 +90,7 @@ private:
         return N;
     }
 
-    const std::array<tRegisterRow, N>& rows_;
+    const std::array<tStorageRow, N>& rows_;
     std::array<tHWStorageWithSimulation*, N> storages_{};
 };
 

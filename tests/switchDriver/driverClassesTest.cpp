@@ -3,36 +3,24 @@
 // re-create, reload and destroy. Afterwards nothing is held: no kernel block, registry entry, bus,
 // endpoint, interconnect registration or routing node. On the model, the writes of the bring-up
 // are those of the architecture.
-#include "host/models/tCARegisters.h"
-#include "host/models/tChassisModules.h"
-#include "host/models/tPXIA1Registers.h"
-#include "host/requests/tDriverRequests.h"
-#include "lib/utils/nVekTree.h"
 #include "platform/garn/routingControl.h"
 #include "platform/sarp/interconnectControl.h"
 #include "platform/tolm/chassisControl.h"
 #include "platform/vek/deviceTreeControl.h"
 #include "registry/registries.h"
-#include "tests/support/hardwareBench.h"
 #include "tests/support/leakCheck.h"
 #include "tests/support/registriesReady.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <memory>
-#include <variant>
+#include "host/models/tChassisModules.h"
+#include "host/models/tPXIA1Registers.h"
+#include "tests/switchDriver/modelledDriver.h"
 
 namespace {
 
 using nQVHost::tCAArchitecture;
 using nQVHost::tCARegisters;
 using nQVHost::tConfiguration;
-using nQVHost::tTopology;
 using nQVTESK100::tStatus2;
 using namespace nQVTest;
-
-const nQVULM100::tGUID kGUID(std::array<u8, 16>{0xC2, 0xA2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
 
 constexpr u32 kControlGetArchitectureGeneration = 1032;
 
@@ -47,7 +35,6 @@ std::ostream& operator<<(std::ostream& out, const tWrite& write)
     return out << "r" << write.reg << "=0x" << std::hex << write.value << std::dec;
 }
 
-enum class tBus { kPXI, kVOLX };
 enum class tModel { kCA, kPXIA1, kVOLXA2, kK53 };
 
 // One driver class: where its module sits, how it is configured, what a connect of com to ch1
@@ -55,7 +42,7 @@ enum class tModel { kCA, kPXIA1, kVOLXA2, kK53 };
 // word (to the command register).
 struct tDriverRow {
     const char* className;
-    tBus bus;
+    tModuleBus bus;
     tCAArchitecture architecture;
     const char* commandClass;
     u32 generation;
@@ -75,135 +62,72 @@ struct tDriverRow {
 // module has no register 61.
 constexpr u32 kRelayCountMode = 18 << 3;
 const tDriverRow kRows[] = {
-    {"nQVKOR100::tCA2DriverPXI", tBus::kPXI, tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tK41Command", 2,
+    {"nQVKOR100::tCA2DriverPXI", tModuleBus::kPXI, tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tK41Command", 2,
         {{1, 0x2}, {1, 0x102}, {1, 0x2}, {61, 0}, {61, 0}, {61, 0}, {1, 0}, {1, kRelayCountMode}}},
-    {"nQVKOR100::tCA2DriverVOLX", tBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tK41Command", 2,
-        {{1, 0}, {1, kRelayCountMode}}, tModel::kCA, true},
+    {"nQVKOR100::tCA2DriverVOLX", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tK41Command",
+        2, {{1, 0}, {1, kRelayCountMode}}, tModel::kCA, true},
     // The CA1 sets its mode field (bits 3 to 7: 18) in register 1, which the FIFO primitive's
     // start bit carries to the module; then the identity is read, each of its two fields after a
     // load request (bit 1 set, then cleared).
-    {"nQVKOR100::tCA1Driver", tBus::kVOLX, tCAArchitecture::kCA1, "nQVKOR100::tCA1Command", 1,
+    {"nQVKOR100::tCA1Driver", tModuleBus::kVOLX, tCAArchitecture::kCA1, "nQVKOR100::tCA1Command", 1,
         {{1, kRelayCountMode}, {1, kRelayCountMode | 0x2}, {1, kRelayCountMode}, {1, kRelayCountMode | 0x2},
             {1, kRelayCountMode}},
         tModel::kCA, true},
     // The PXIA1 sets bit 0 of register 4 once; it has an endpoint but no chassis.
-    {"nQVKOR100::tPXIA1Driver", tBus::kPXI, tCAArchitecture::kCA2, "nQVKOR100::tPXIA1Command", 1, {{4, 1}},
+    {"nQVKOR100::tPXIA1Driver", tModuleBus::kPXI, tCAArchitecture::kCA2, "nQVKOR100::tPXIA1Command", 1, {{4, 1}},
         tModel::kPXIA1, true, {4}, nQVHost::tPXIA1Registers::kCommand},
     // A VOLXA2 of another module id than 5 never asks for its variant.
-    {"nQVKOR100::tVOLXA2Driver", tBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tVOLXA2Command", 1, {},
+    {"nQVKOR100::tVOLXA2Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tVOLXA2Command", 1, {},
         tModel::kVOLXA2, false, {40}, nQVHost::tVOLXA2Registers::kBanks0To3},
     // A K53 of the A1 architecture is written only by its command words.
-    {"nQVKOR100::tVOLXA1Driver", tBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tVOLXA1K53Command", 1, {},
+    {"nQVKOR100::tVOLXA1Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tVOLXA1K53Command", 1, {},
         tModel::kK53, false, {2}, nQVHost::tK53Registers::kControl, false},
 };
 
-// A multiplexer com over ch0 to ch3 through relays 0 to 3; the A2 multiplexer has its three select
-// relays of bank 7 besides.
-tTopology multiplexer(const tDriverRow& row)
+// The registers of a row's module other than a CA module; null for a CA module.
+std::unique_ptr<nQVHost::tLoggedRegisters> otherModelOf(const tDriverRow& row)
 {
-    tTopology device;
-    device.topologyName(u"mux4");
-    for (u32 n = 0; n < 4; ++n) device.relay(nQVHost::numbered(u"k", n), n);
-    device.channel(u"com");
-    for (u32 input = 0; input < 4; ++input) {
-        nQVHost::tText channel = nQVHost::numbered(u"ch", input);
-        device.channel(channel);
-        device.connection(u"com", channel).relays(nQVHost::numbered(u"k", input));
+    switch (row.model) {
+    case tModel::kPXIA1: return std::make_unique<nQVHost::tPXIA1Registers>();
+    case tModel::kVOLXA2: return std::make_unique<nQVHost::tVOLXA2Registers>();
+    case tModel::kK53: return std::make_unique<nQVHost::tK53Registers>();
+    default: return nullptr;
     }
-    device.timing().closeSettling = 300;
-    device.nonLatchingSwitch(1);
-    device.hardwareStateValid(1);
+}
+
+// A row's module in its place.
+struct tRowModule {
+    explicit tRowModule(const tDriverRow& row) : other(otherModelOf(row))
+    {
+        if (other == nullptr)
+            module.emplace(row.bus, row.architecture);
+        else
+            module.emplace(row.bus, *other, row.model == tModel::kPXIA1 ? 16 : 32);
+    }
+    bool isClosed(const tDriverRow& row, u32 relay)
+    {
+        switch (row.model) {
+        case tModel::kPXIA1: return static_cast<nQVHost::tPXIA1Registers&>(*other).isClosed(relay);
+        case tModel::kVOLXA2: return static_cast<nQVHost::tVOLXA2Registers&>(*other).isClosed(relay);
+        case tModel::kK53: return static_cast<nQVHost::tK53Registers&>(*other).isClosed(relay);
+        default: return module->registers.isClosed(relay);
+        }
+    }
+
+    std::unique_ptr<nQVHost::tLoggedRegisters> other;
+    std::optional<tModelledModule> module;
+};
+
+// The multiplexer; the A2 multiplexer has its three select relays of bank 7 besides.
+nQVHost::tTopology topologyOf(const tDriverRow& row)
+{
+    nQVHost::tTopology device = multiplexer();
     if (row.model == tModel::kVOLXA2) {
         device.relay(u"cjtemp", 56);
         device.relay(u"1wire", 57);
         device.relay(u"hlselect", 58);
     }
     return device;
-}
-
-std::unique_ptr<nQVHost::tLoggedRegisters> modelOf(const tDriverRow& row)
-{
-    switch (row.model) {
-    case tModel::kPXIA1: return std::make_unique<nQVHost::tPXIA1Registers>();
-    case tModel::kVOLXA2: return std::make_unique<nQVHost::tVOLXA2Registers>();
-    case tModel::kK53: return std::make_unique<nQVHost::tK53Registers>();
-    default: return std::make_unique<tCARegisters>(row.architecture, false);
-    }
-}
-
-// The modelled module of a row, in its place, with the GUID and the serial number that its
-// device-tree node carries.
-class tModelledModule {
-public:
-    explicit tModelledModule(const tDriverRow& row) : model_(row.model), registersOf_(modelOf(row))
-    {
-        if (row.bus == tBus::kPXI)
-            place_.emplace<std::unique_ptr<tPXIBench>>(
-                std::make_unique<tPXIBench>(*registersOf_, row.model == tModel::kPXIA1 ? 16 : 32));
-        else
-            place_.emplace<std::unique_ptr<tVOLXBench>>(std::make_unique<tVOLXBench>(*registersOf_));
-        std::vector<u8> guid(nVekTree::kGUIDBlockBytes, 0x47);
-        tStatus2 status;
-        device()->setBlockAttribute(nVekTree::kGUIDAttribute, guid.data(), guid.size(), status);
-        device()->setU32Attribute(3, 0x1234, status);
-    }
-    bool isClosed(u32 relay)
-    {
-        switch (model_) {
-        case tModel::kPXIA1: return static_cast<nQVHost::tPXIA1Registers&>(*registersOf_).isClosed(relay);
-        case tModel::kVOLXA2: return static_cast<nQVHost::tVOLXA2Registers&>(*registersOf_).isClosed(relay);
-        case tModel::kK53: return static_cast<nQVHost::tK53Registers&>(*registersOf_).isClosed(relay);
-        default: return static_cast<tCARegisters&>(*registersOf_).isClosed(relay);
-        }
-    }
-    const nQVHost::tLoggedRegisters& registers() const { return *registersOf_; }
-    nQVVEK100::iDevice* device()
-    {
-        if (auto* pxi = std::get_if<std::unique_ptr<tPXIBench>>(&place_)) return (*pxi)->device();
-        return std::get<std::unique_ptr<tVOLXBench>>(place_)->device();
-    }
-    u32 deviceID() { return device()->getDeviceID(); }
-
-private:
-    tModel model_;
-    std::unique_ptr<nQVHost::tLoggedRegisters> registersOf_;
-    std::variant<std::monostate, std::unique_ptr<tPXIBench>, std::unique_ptr<tVOLXBench>> place_;
-};
-
-// A driver created by name and destroyed through its class.
-class tNamedDriver {
-public:
-    explicit tNamedDriver(const char* className)
-    {
-        i32 code = 0;
-        nQVULM100::tObject* object = nQVULM100::tClass::forName(className, code).newInstance(code);
-        driver_ = nQVULM100::brokerCast<nQVFENRA100::iDriver>(object);
-        EXPECT_NE(driver_, nullptr) << className;
-        requests.emplace(*driver_);
-    }
-    ~tNamedDriver()
-    {
-        if (driver_ == nullptr) return;
-        i32 code = 0;
-        nQVULM100::tObject* object = driver_->___ULMGetTObject();
-        object->getClass(code).deleteInstance(object, code);
-    }
-    tNamedDriver(const tNamedDriver&) = delete;
-    tNamedDriver& operator=(const tNamedDriver&) = delete;
-
-    std::optional<nQVHost::tDriverRequests> requests;
-
-private:
-    nQVFENRA100::iDriver* driver_ = nullptr;
-};
-
-bool nothingRegistered()
-{
-    using namespace nQVKOR100;
-    return switchStateRegistry().peek(kGUID) == nullptr && fifoPrimitiveRegistry().peek(kGUID) == nullptr &&
-        timingPrimitiveRegistry().peek(kGUID) == nullptr && moduleStatusRegistry().peek(kGUID) == nullptr &&
-        immediateModePrimitiveRegistry().peek(kGUID) == nullptr && relayCountRegistry().peek(kGUID) == nullptr &&
-        readHWRelayStateRegistry().peek(kGUID) == nullptr;
 }
 
 // The writes to the watched registers that reached the module before its first command word.
@@ -223,6 +147,11 @@ struct tCase {
     const tDriverRow* row;
     bool simulated;
 };
+
+void PrintTo(const tCase& test, std::ostream* out)
+{
+    *out << test.row->className << (test.simulated ? ", simulated" : ", on its model");
+}
 
 class DriverClasses : public ::testing::TestWithParam<tCase> {
 protected:
@@ -250,15 +179,16 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
     tRegistriesReady ready;
     tLeakCheck leaks;
     {
-        tModelledModule module(row);
+        tRowModule placed(row);
+        tModelledModule& module = *placed.module;
         tNamedDriver driver(row.className);
         auto& requests = *driver.requests;
         tStatus2 status;
-        requests.initialize(kGUID, module.deviceID(), status);
-        requests.configure(configuration(), multiplexer(row), status);
+        requests.initialize(kModelledDriverGUID, module.deviceID(), status);
+        requests.configure(configuration(), topologyOf(row), status);
         ASSERT_EQ(status.getCode(), 0) << "configure";
         if (!simulated) {
-            EXPECT_EQ(bringUpWrites(module.registers(), row), row.bringUpWrites);
+            EXPECT_EQ(bringUpWrites(module.placed(), row), row.bringUpWrites);
         }
         bool published = !simulated && row.routing;
         EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), published ? 1u : 0u);
@@ -266,8 +196,8 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
 
         requests.connect(u"com", u"ch1", status);
         ASSERT_EQ(status.getCode(), 0) << "connect";
-        EXPECT_EQ(module.isClosed(1), !simulated) << "a simulated module is never written";
-        EXPECT_FALSE(module.isClosed(0));
+        EXPECT_EQ(placed.isClosed(row, 1), !simulated) << "a simulated module is never written";
+        EXPECT_FALSE(placed.isClosed(row, 0));
         auto positions = requests.relayStates({u"k1"}, status);
         ASSERT_EQ(positions.size(), 1u);
         EXPECT_EQ(positions[0].position, nQVHost::kRelayClosed);
@@ -277,16 +207,16 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
 
         requests.deploy(status);
         ASSERT_EQ(status.getCode(), 0) << "deploy";
-        EXPECT_EQ(nQVGARN210::nTest::reservations(kGUID), published ? 1u : 0u);
+        EXPECT_EQ(nQVGARN210::nTest::reservations(kModelledDriverGUID), published ? 1u : 0u);
         requests.recreatePrimitives(status);
         ASSERT_EQ(status.getCode(), 0) << "re-create";
         EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), published ? 1u : 0u);
-        requests.reload(configuration(), multiplexer(row), status);
+        requests.reload(configuration(), topologyOf(row), status);
         ASSERT_EQ(status.getCode(), 0) << "reload";
         EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), published ? 1u : 0u);
         EXPECT_EQ(nQVGARN210::nTest::liveComponents(), published ? 1u : 0u) << "one device, one decompression";
     }
-    EXPECT_TRUE(nothingRegistered());
+    EXPECT_TRUE(nothingRegistered(kModelledDriverGUID));
     EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), 0u);
     EXPECT_EQ(nQVGARN210::nTest::liveComponents(), 0u);
     EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), 0u);

@@ -14,7 +14,7 @@ namespace {
 using D = tVOLXA1Driver;
 
 constexpr u32 kRegisterWidth = 32;
-constexpr std::array<tRegisterRow, 2> kRegisters = {{writeOnly(D::kControl), readOnly(D::kStatus)}};
+constexpr std::array<tStorageRow, 2> kRegisters = {{writeOnly(D::kControl), readOnly(D::kStatus)}};
 constexpr u32 kSwitchedToSimulation[] = {D::kControl, D::kStatus};
 
 }  // namespace
@@ -26,8 +26,8 @@ tVOLXA1Driver::~tVOLXA1Driver() { tearDownDevice(); }
 void tVOLXA1Driver::initializeHardware(u32 simulatedValue, tStatus2& status) noexcept
 {
     factory_.initialize(simulatedValue, device, status);
-    for (const tRegisterRow& row : registers_.rows())
-        registers_.create(factory_, row, kRegisterWidth, tRegisterRow::kVOLX, status);
+    for (const tStorageRow& row : registers_.rows())
+        registers_.create(factory_, row, kRegisterWidth, tStorageRow::kVOLX, status);
     if (status.isNotFatal()) initialized_ = 1;
     if (simulatedValue != 0) setSimulated(1, status);
 }

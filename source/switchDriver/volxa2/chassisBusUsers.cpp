@@ -11,22 +11,11 @@ tStaticObject<tChassisBusUsers> gChassisBusUsers;
 
 tChassisBusUsers* chassisBusUsers() noexcept
 {
-    if (!gChassisBusUsers.isBuilt() || gChassisBusUsers.get().lock == nullptr) return nullptr;
-    return &gChassisBusUsers.get();
+    return gChassisBusUsers.isBuilt() ? &gChassisBusUsers.get() : nullptr;
 }
 
-void tChassisBusUsersStep::build() noexcept
-{
-    tChassisBusUsers& users = gChassisBusUsers.construct();
-    nQVTESK100::tStatus2 own;
-    users.lock = nQVVEK100::syncOpen(nQVVEK100::tSyncKind::kMutex, own);
-}
+void tChassisBusUsersStep::build() noexcept { gChassisBusUsers.construct(); }
 
-void tChassisBusUsersStep::destroy() noexcept
-{
-    if (!gChassisBusUsers.isBuilt()) return;
-    nQVVEK100::syncClose(gChassisBusUsers.get().lock);
-    gChassisBusUsers.destroy();
-}
+void tChassisBusUsersStep::destroy() noexcept { gChassisBusUsers.destroy(); }
 
 }  // namespace nQVKOR100

@@ -7,6 +7,7 @@
 #include "hwPrimitives/relayCount/tUnsupportedRelayCount.h"
 #include "hwPrimitives/timing/tTimingPrimitives.h"
 #include "registry/registries.h"
+#include "switchDriver/chassisBusLock.h"
 #include "switchDriver/volxa2/chassisBusUsers.h"
 #include "topography/tVOLXA2RoutableResource.h"
 
@@ -16,7 +17,7 @@ namespace {
 using D = tVOLXA2Driver;
 
 // In the order of creation.
-constexpr std::array<tRegisterRow, 8> kRegisters = {{
+constexpr std::array<tStorageRow, 8> kRegisters = {{
     writeOnly(D::kControl),
     readOnly(D::kStatus),
     writeOnly(D::kRelayData),
@@ -77,8 +78,8 @@ tVOLXA2Driver::~tVOLXA2Driver() { tearDownDevice(); }
 void tVOLXA2Driver::initializeHardware(u32 simulatedValue, tStatus2& status) noexcept
 {
     factory_.initialize(simulatedValue, device, status);
-    for (const tRegisterRow& row : registers_.rows())
-        registers_.create(factory_, row, kRegisterWidth, tRegisterRow::kVOLX, status);
+    for (const tStorageRow& row : registers_.rows())
+        registers_.create(factory_, row, kRegisterWidth, tStorageRow::kVOLX, status);
     if (simulatedValue == 0) chassis_.bringUp(device, tChassisPresence::kChassisRegistration, status);
     if (status.isNotFatal()) initialized_ = 1;
     if (simulatedValue != 0) setSimulated(1, status);
@@ -165,11 +166,11 @@ void tVOLXA2Driver::acquireChassisBus(tStatus2& status) noexcept
 {
     if (!reachesChassisBus(status)) return;
     tChassisBusUsers* users = chassisBusUsers();
-    if (users == nullptr) {
+    if (users == nullptr || chassisBusLock() == nullptr) {
         setOutOfMemory(status);
         return;
     }
-    nQVVEK100::tSyncGuard guard(users->lock, status);
+    nQVVEK100::tSyncGuard guard(chassisBusLock(), status);
     if (!guard.held()) return;
     u32* count = users->counts.insert(chassisAddress_, 0);
     if (count == nullptr) {
@@ -201,11 +202,11 @@ void tVOLXA2Driver::releaseChassisBus(tStatus2& status) noexcept
 {
     if (!reachesChassisBus(status)) return;
     tChassisBusUsers* users = chassisBusUsers();
-    if (users == nullptr) {
+    if (users == nullptr || chassisBusLock() == nullptr) {
         setOutOfMemory(status);
         return;
     }
-    nQVVEK100::tSyncGuard guard(users->lock, status);
+    nQVVEK100::tSyncGuard guard(chassisBusLock(), status);
     if (!guard.held()) return;
     u32* count = users->counts.find(chassisAddress_);
     if (count == nullptr || *count != 1) {

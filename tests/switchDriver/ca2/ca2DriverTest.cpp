@@ -1,0 +1,251 @@
+// The CA2 drivers on their modelled modules, where they differ from every other driver: the reset
+// at bring-up, the EEPROM type, the published module attributes, the architecture flag, switching
+// simulation, and what a failed bring-up leaves.
+#include "platform/garn/routingControl.h"
+#include "platform/sarp/interconnectControl.h"
+#include "platform/tolm/chassisControl.h"
+#include "platform/vek/deviceTreeControl.h"
+#include "switchDriver/ca2/tCA2Driver.h"
+#include "switchDriver/tBorrowed.h"
+#include "tests/support/leakCheck.h"
+#include "tests/support/registriesReady.h"
+#include "tests/switchDriver/modelledDriver.h"
+
+#include <algorithm>
+
+namespace {
+
+using nQVHost::tCAArchitecture;
+using nQVHost::tConfiguration;
+using nQVTESK100::tStatus2;
+using namespace nQVTest;
+
+constexpr const char* kPXIDriver = "nQVKOR100::tCA2DriverPXI";
+constexpr const char* kVOLXDriver = "nQVKOR100::tCA2DriverVOLX";
+constexpr u32 kControlSetSimulationMode = 1017;
+constexpr u32 kControlGetSimulated = 1018;
+constexpr u32 kControlSetArchitectureFlag = 1029;
+constexpr u32 kControlGetArchitectureFlag = 1030;
+constexpr u32 kResetPulse = 0x102;  // bit 8 pulsed while bit 1 requests the reset
+
+tConfiguration realConfiguration(u32 resetAtBringUp = 0)
+{
+    tConfiguration configuration;
+    configuration.simulated = 0;
+    configuration.setting6 = resetAtBringUp;
+    configuration.setting8 = 1;
+    configuration.commandClass = "nQVKOR100::nCA2CommandSeeds::tK41Command";
+    configuration.primitiveCreationValue = tVOLXBench::kModuleID;
+    return configuration;
+}
+
+u32 resets(const nQVHost::tCARegisters& registers)
+{
+    auto writes = registers.writesTo(1);
+    return static_cast<u32>(std::count(writes.begin(), writes.end(), kResetPulse));
+}
+
+class CA2Driver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        nQVGARN210::nTest::resetRouting();
+        nQVSARP_1_4::nTest::resetInterconnect();
+    }
+    void expectNothingHeld()
+    {
+        EXPECT_TRUE(nothingRegistered(kModelledDriverGUID));
+        EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), 0u);
+        EXPECT_EQ(nQVGARN210::nTest::liveComponents(), 0u);
+        EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), 0u);
+        EXPECT_EQ(nQVTOLM100::nTest::interconnectRegistrations(tVOLXBench::kCommunicator), 0u);
+    }
+
+    tRegistriesReady ready;
+    tLeakCheck leaks;
+};
+
+TEST_F(CA2Driver, APXIModuleIsResetByConfigureAndByAReloadOnlyWhenTheSixthValueAsks)
+{
+    for (u32 resetAtBringUp : {0u, 1u}) {
+        tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
+        tNamedDriver driver(kPXIDriver);
+        tStatus2 status;
+        driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+        driver.requests->configure(realConfiguration(resetAtBringUp), multiplexer(), status);
+        EXPECT_EQ(resets(module.registers), 1u);
+        driver.requests->reload(realConfiguration(resetAtBringUp), multiplexer(), status);
+        ASSERT_EQ(status.getCode(), 0);
+        EXPECT_EQ(resets(module.registers), 1 + resetAtBringUp) << "sixth value " << resetAtBringUp;
+    }
+}
+
+TEST_F(CA2Driver, AVOLXModuleIsResetOnlyWhenTheSixthValueAsks)
+{
+    tModelledModule module(tModuleBus::kVOLX, tCAArchitecture::kCA2);
+    tNamedDriver driver(kVOLXDriver);
+    tStatus2 status;
+    driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+    driver.requests->configure(realConfiguration(1), multiplexer(), status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_EQ(resets(module.registers), 1u);
+}
+
+// A module that needs most of the 215000 microseconds comes up; one that never finishes fails
+// configure and leaves nothing behind: the hardware is released, so the simulation flag cannot be
+// asked.
+TEST_F(CA2Driver, TheResetWaitsItsTimeAndAStuckModuleFailsConfigure)
+{
+    tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
+    module.registers.accessTime = 210000;
+    {
+        tNamedDriver driver(kPXIDriver);
+        tStatus2 status;
+        driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+        u64 start = tVirtualClock::nowUs();
+        driver.requests->configure(realConfiguration(), multiplexer(), status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_GE(tVirtualClock::nowUs() - start, 210000u);
+    }
+    module.registers.faults.staysBusy = true;
+    {
+        tNamedDriver driver(kPXIDriver);
+        tStatus2 status;
+        driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+        driver.requests->configure(realConfiguration(), multiplexer(), status);
+        EXPECT_EQ(status.getCode(), -200221);
+        tStatus2 query;
+        driver.requests->getU32(kControlGetSimulated, query);
+        EXPECT_EQ(query.getCode(), -223100);
+        expectNothingHeld();
+    }
+    EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
+}
+
+TEST_F(CA2Driver, TheEEPROMTypeFollowsTheIdentificationRegister)
+{
+    struct tRow {
+        u32 identification;
+        u32 type;
+    };
+    const tRow rows[] = {{0x02010A00, 1}, {0x02FF1400, 1}, {0x02010900, 0}, {0x03010A00, 0}, {0x02000A00, 0}};
+    tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
+    tNamedDriver driver(kPXIDriver);
+    tStatus2 status;
+    driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+    driver.requests->configure(realConfiguration(), multiplexer(), status);
+    ASSERT_EQ(status.getCode(), 0);
+    for (const tRow& row : rows) {
+        module.registers.poke(64, row.identification);
+        EXPECT_EQ(driver.as<nQVKOR100::tCA2Driver>()->getEEPROMType(status), row.type)
+            << std::hex << row.identification;
+    }
+}
+
+// The attribute EEPROM at address 3 holds the revision code (2 bytes at 0) and the serial number
+// (4 bytes at 2), least significant byte first. A module of another id publishes nothing.
+TEST_F(CA2Driver, AVOLXModulePublishesItsSerialNumberAndRevisionCodeWhenItIsTheExpectedOne)
+{
+    for (u32 expected : {tVOLXBench::kModuleID, 0x2222u}) {
+        tModelledModule module(tModuleBus::kVOLX, tCAArchitecture::kCA2);
+        std::vector<u8>& eeprom = module.chassis().eeprom(tVOLXBench::kSlot, 3);
+        const u8 identity[] = {0x34, 0x12, 0x78, 0x56, 0x34, 0x12};
+        std::copy(std::begin(identity), std::end(identity), eeprom.begin());
+        tNamedDriver driver(kVOLXDriver);
+        tStatus2 status;
+        driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+        tConfiguration configuration = realConfiguration();
+        configuration.primitiveCreationValue = expected;
+        driver.requests->configure(configuration, multiplexer(), status);
+        ASSERT_EQ(status.getCode(), 0);
+        tStatus2 attributes;
+        u32 serial = module.device()->getU32Attribute(3, attributes);
+        u32 revision = module.device()->getU32Attribute(8, attributes);
+        if (expected == tVOLXBench::kModuleID) {
+            EXPECT_EQ(attributes.getCode(), 0);
+            EXPECT_EQ(serial, 0x12345678u);
+            EXPECT_EQ(revision, 0x1234u);
+        } else {
+            EXPECT_EQ(attributes.getCode(), nQVVEK100::kStatusUnknownDevice) << "no attribute was set";
+        }
+    }
+}
+
+TEST_F(CA2Driver, TheArchitectureFlagIsBit5OfRegister52AndWaitsForTheSwitchState)
+{
+    tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
+    tNamedDriver driver(kPXIDriver);
+    tStatus2 status;
+    driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+    driver.requests->configure(realConfiguration(), multiplexer(), status);
+    EXPECT_EQ(driver.requests->getU32(kControlGetArchitectureFlag, status), 1u) << "set at bring-up";
+    driver.requests->setU32(kControlSetArchitectureFlag, 0, status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_EQ(module.registers.writesTo(52).back() & 0x20, 0u);
+    EXPECT_EQ(driver.requests->getU32(kControlGetArchitectureFlag, status), 0u);
+
+    nQVKOR100::tBorrowed<nQVKOR100::tSwitchState> held(nQVKOR100::switchStateRegistry(), kModelledDriverGUID, status);
+    ASSERT_TRUE(held);
+    tStatus2 refused;
+    driver.requests->setU32(kControlSetArchitectureFlag, 1, refused);
+    EXPECT_EQ(refused.getCode(), -200176);
+}
+
+// Simulation switched on a real module: the module is no longer written, the simulated status
+// register reads idle, and switched off again the words reach the module.
+TEST_F(CA2Driver, SimulationSwitchedOnARealModuleKeepsItsWordsFromTheModule)
+{
+    tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
+    tNamedDriver driver(kPXIDriver);
+    tStatus2 status;
+    driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+    driver.requests->configure(realConfiguration(), multiplexer(), status);
+    driver.requests->setU32(kControlSetSimulationMode, 1, status);
+    EXPECT_EQ(driver.requests->getU32(kControlGetSimulated, status), 1u);
+    driver.requests->connect(u"com", u"ch2", status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_FALSE(module.registers.isClosed(2));
+    driver.requests->setU32(kControlSetSimulationMode, 0, status);
+    driver.requests->connect(u"com", u"ch3", status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_EQ(driver.requests->getU32(kControlGetSimulated, status), 0u);
+    EXPECT_TRUE(module.registers.isClosed(3));
+}
+
+// A registration that failed is not undone, and a later configure registers afresh.
+TEST_F(CA2Driver, AFailedChassisRegistrationIsNotUndoneAndALaterConfigureRegisters)
+{
+    tModelledModule module(tModuleBus::kVOLX, tCAArchitecture::kCA2);
+    {
+        tNamedDriver driver(kVOLXDriver);
+        tStatus2 status;
+        driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+        nQVTOLM100::nTest::failNextRegistration(-50004);
+        driver.requests->configure(realConfiguration(), multiplexer(), status);
+        EXPECT_EQ(status.getCode(), -50004);
+        expectNothingHeld();
+
+        tStatus2 again;
+        driver.requests->configure(realConfiguration(), multiplexer(), again);
+        ASSERT_EQ(again.getCode(), 0);
+        EXPECT_EQ(nQVTOLM100::nTest::interconnectRegistrations(tVOLXBench::kCommunicator), 1u);
+        EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), 1u);
+    }
+    expectNothingHeld();
+}
+
+// The routing library refuses the node: configure fails, and the routable resource, the node and
+// the components are given back.
+TEST_F(CA2Driver, ARefusedRoutingNodeFailsConfigureAndLeavesNothing)
+{
+    tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
+    tNamedDriver driver(kPXIDriver);
+    tStatus2 status;
+    driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+    nQVGARN210::nTest::failNextAdd(-52010);
+    driver.requests->configure(realConfiguration(), multiplexer(), status);
+    EXPECT_EQ(status.getCode(), -52010);
+    expectNothingHeld();
+}
+
+}  // namespace
