@@ -35,6 +35,7 @@
 #include "switchDriver/ca1/tCA1Driver.h"
 #include "switchDriver/ca2/tCA2Driver.h"
 #include "switchDriver/chassisBusLock.h"
+#include "switchDriver/chassisModules/tK2XDriver.h"
 #include "switchDriver/chassisModules/tVOLXA1Driver.h"
 #include "switchDriver/controller/tControllerModuleDrivers.h"
 #include "switchDriver/pxia1/tPXIA1Driver.h"
@@ -67,7 +68,7 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     row<tClasses<tCA2Driver, tCA2DriverPXI, tCA2DriverVOLX, tCA1Driver, tPXIA1Driver, tVOLXA2Driver>,
         tChassisBusLockStep, tChassisBusUsersStep>,
     // 4: the Volx module drivers, with the relay-count and read-back registries among them.
-    row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>, tClasses<tVOLXA1Driver>>,
+    row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>, tClasses<tK21Driver, tK22Driver, tK23Driver, tVOLXA1Driver>>,
     // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the
     // Tessel device driver.
     row<tClasses<tK62Driver, tK73Driver>, nQVTESSEL100::tCarrierIdLockStep>,

@@ -3,6 +3,8 @@
 // re-create, reload and destroy. Afterwards nothing is held: no kernel block, registry entry, bus,
 // endpoint, interconnect registration or routing node. On the model, the writes of the bring-up
 // are those of the architecture.
+#include "host/models/tChassisModules.h"
+#include "host/models/tPXIA1Registers.h"
 #include "platform/garn/routingControl.h"
 #include "platform/sarp/interconnectControl.h"
 #include "platform/tolm/chassisControl.h"
@@ -10,8 +12,6 @@
 #include "registry/registries.h"
 #include "tests/support/leakCheck.h"
 #include "tests/support/registriesReady.h"
-#include "host/models/tChassisModules.h"
-#include "host/models/tPXIA1Registers.h"
 #include "tests/switchDriver/modelledDriver.h"
 
 namespace {
@@ -35,7 +35,7 @@ std::ostream& operator<<(std::ostream& out, const tWrite& write)
     return out << "r" << write.reg << "=0x" << std::hex << write.value << std::dec;
 }
 
-enum class tModel { kCA, kPXIA1, kVOLXA2, kK53 };
+enum class tModel { kCA, kPXIA1, kVOLXA2, kK53, kK2X, kK23 };
 
 // One driver class: where its module sits, how it is configured, what a connect of com to ch1
 // must close, and the writes its bring-up makes to the watched registers before the first command
@@ -82,6 +82,13 @@ const tDriverRow kRows[] = {
     // A K53 of the A1 architecture is written only by its command words.
     {"nQVKOR100::tVOLXA1Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tVOLXA1K53Command", 1, {},
         tModel::kK53, false, {2}, nQVHost::tK53Registers::kControl, false},
+    // The K2X modules are written only through their digital port, register 1 (and 6 on a K23).
+    {"nQVKOR100::tK21Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tK2XCommand", 1, {}, tModel::kK2X,
+        false, {6}, nQVHost::tK2XRegisters::kRelays, false},
+    {"nQVKOR100::tK22Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tK2XCommand", 1, {}, tModel::kK2X,
+        false, {6}, nQVHost::tK2XRegisters::kRelays, false},
+    {"nQVKOR100::tK23Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tK23Command", 1, {}, tModel::kK23,
+        false, {6}, nQVHost::tK2XRegisters::kRelays, false},
 };
 
 // The registers of a row's module other than a CA module; null for a CA module.
@@ -91,6 +98,13 @@ std::unique_ptr<nQVHost::tLoggedRegisters> otherModelOf(const tDriverRow& row)
     case tModel::kPXIA1: return std::make_unique<nQVHost::tPXIA1Registers>();
     case tModel::kVOLXA2: return std::make_unique<nQVHost::tVOLXA2Registers>();
     case tModel::kK53: return std::make_unique<nQVHost::tK53Registers>();
+    case tModel::kK2X: return std::make_unique<nQVHost::tK2XRegisters>();
+    case tModel::kK23: {
+        // At rest every active-low output is high: every relay is open.
+        auto k23 = std::make_unique<nQVHost::tK2XRegisters>(true);
+        k23->poke(nQVHost::tK2XRegisters::kRelays, 0xFFFFFFFF);
+        return k23;
+    }
     default: return nullptr;
     }
 }
@@ -110,6 +124,8 @@ struct tRowModule {
         case tModel::kPXIA1: return static_cast<nQVHost::tPXIA1Registers&>(*other).isClosed(relay);
         case tModel::kVOLXA2: return static_cast<nQVHost::tVOLXA2Registers&>(*other).isClosed(relay);
         case tModel::kK53: return static_cast<nQVHost::tK53Registers&>(*other).isClosed(relay);
+        case tModel::kK2X:
+        case tModel::kK23: return static_cast<nQVHost::tK2XRegisters&>(*other).isClosed(relay);
         default: return module->registers.isClosed(relay);
         }
     }

@@ -9,10 +9,7 @@ tStaticObject<tChassisBusUsers> gChassisBusUsers;
 
 }  // namespace
 
-tChassisBusUsers* chassisBusUsers() noexcept
-{
-    return gChassisBusUsers.isBuilt() ? &gChassisBusUsers.get() : nullptr;
-}
+tChassisBusUsers* chassisBusUsers() noexcept { return gChassisBusUsers.isBuilt() ? &gChassisBusUsers.get() : nullptr; }
 
 void tChassisBusUsersStep::build() noexcept { gChassisBusUsers.construct(); }
 
