@@ -35,6 +35,7 @@ public:
     void write(u32 lines);
     u32 read() const;
 
+    tKind kind() const { return kind_; }
     std::vector<u8>& memory() { return memory_; }
     const std::vector<tCommand>& commands() const { return commands_; }
     // The clock edges seen since the start, and while the chip was deselected.

@@ -31,6 +31,7 @@ struct tState {
     std::map<u32, u32> decompressions;
     i32 addFault = 0;
     i32 reserveFault = 0;
+    i32 removeFault = 0;
     i32 decompressionFault = 0;
 };
 
@@ -121,6 +122,10 @@ tRoutingDeviceNode* tPoolOfRoutingPools::removeDevice(
 {
     if (status.isFatal()) return nullptr;
     std::lock_guard guard(state().lock);
+    if (i32 code = takeFault(state().removeFault); code != 0) {
+        fail(status, code, __LINE__);
+        return nullptr;
+    }
     auto found = state().nodes.find(guid);
     if (found == state().nodes.end()) return nullptr;
     tRoutingDeviceNode* node = found->second;
@@ -248,6 +253,12 @@ void failNextReserve(i32 code) noexcept
     state().reserveFault = code;
 }
 
+void failNextRemove(i32 code) noexcept
+{
+    std::lock_guard guard(state().lock);
+    state().removeFault = code;
+}
+
 void failNextDecompression(i32 code) noexcept
 {
     std::lock_guard guard(state().lock);
@@ -260,7 +271,7 @@ void resetRouting()
     state().nodes.clear();
     state().reservations.clear();
     state().decompressions.clear();
-    state().addFault = state().reserveFault = state().decompressionFault = 0;
+    state().addFault = state().reserveFault = state().removeFault = state().decompressionFault = 0;
 }
 
 }  // namespace nQVGARN210::nTest

@@ -17,9 +17,10 @@ u64 liveTopographies() noexcept;
 u64 liveComponents() noexcept;
 // How often a block of that byte count was decompressed (topographies and components).
 u32 decompressions(u32 byteCount);
-// The next addDevice, reserveAll or decompression fails with the code (0 takes it back).
+// The next addDevice, reserveAll, removeDevice or decompression fails with the code (0 takes it back).
 void failNextAdd(i32 code) noexcept;
 void failNextReserve(i32 code) noexcept;
+void failNextRemove(i32 code) noexcept;
 void failNextDecompression(i32 code) noexcept;
 // Forgets the pool's nodes (without destroying them), the counts and the faults.
 void resetRouting();

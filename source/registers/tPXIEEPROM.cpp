@@ -76,9 +76,12 @@ u32 tPXIEEPROM::send(u32 word, u32 clocks, tStatus2& status) noexcept
     return in;
 }
 
+// Also after an error: a chip left selected would take the next command as the rest of this one.
 void tPXIEEPROM::endCommand(tStatus2& status) noexcept
 {
-    for (u32 value : chipSelect_ == 1 ? kEndHighSelect : kEndLowSelect) line_->write32(register_, value, 0, status);
+    runAlways(status, [&](tStatus2& own) {
+        for (u32 value : chipSelect_ == 1 ? kEndHighSelect : kEndLowSelect) line_->write32(register_, value, 0, own);
+    });
 }
 
 void tPXIEEPROM::blockRead(u32 offset, u32 count, u8* buffer, tStatus2& status) noexcept

@@ -38,12 +38,14 @@ public:
 
     const std::array<tStorageRow, N>& rows() const noexcept { return rows_; }
 
-    // Makes the storage of the row through the factory, when the module on `bus` has the register;
-    // null otherwise and when the factory fails.
+    // Makes the storage of the row through the factory, in place of one made before, when the
+    // module on `bus` has the register; null otherwise and when the factory fails.
     tHWStorageWithSimulation* create(
         iHWStorageFactory& factory, const tStorageRow& row, u32 width, u32 bus, tStatus2& status) noexcept
     {
         tHWStorageWithSimulation*& storage = storages_[indexOf(row.number)];
+        delete storage;
+        storage = nullptr;
         if ((row.buses & bus) != 0)
             storage = factory.createStorage(width, row.access, row.volatility, row.number, status);
         return storage;

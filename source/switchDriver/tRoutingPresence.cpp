@@ -22,7 +22,11 @@ void tRoutingPresence::publish(tTopographyKind topography, nQVGARN210::iRoutable
 void tRoutingPresence::withdraw(const tGUID& driverGUID, tStatus2& status) noexcept
 {
     if (resource_ == nullptr) return;
-    runAlways(status, [&](tStatus2& own) { removeRoutingDevice(topography_, driverGUID, own); });
+    tStatus2 own;
+    removeRoutingDevice(topography_, driverGUID, own);
+    bool removed = own.isNotFatal();
+    status.merge(own);
+    if (!removed) return;
     delete resource_;
     resource_ = nullptr;
 }

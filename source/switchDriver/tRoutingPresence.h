@@ -20,7 +20,8 @@ public:
     void publish(tTopographyKind topography, nQVGARN210::iRoutableResource* resource, nQVVEK100::iDevice* device,
         const tGUID& driverGUID, tStatus2& status) noexcept;
     // Removes the module from the pool, on a status of its own that is merged, and deletes the
-    // resource; nothing without a resource.
+    // resource; nothing without a resource. A node the pool cannot give back keeps its resource,
+    // for the next withdraw.
     void withdraw(const tGUID& driverGUID, tStatus2& status) noexcept;
     // The routing library's reservation for the driver (control 1005); none for a simulated device.
     static void reserve(u32 simulated, const tGUID& driverGUID, tStatus2& status) noexcept;

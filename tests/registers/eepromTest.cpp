@@ -86,6 +86,7 @@ TEST_P(SerialEEPROM, WritesPageByPageAndReadsTheBytesBack)
         if (command.opcode == (isSPI() ? u32{kSPIWrite} : u32{kMicrowireWrite})) written.push_back(command.address);
     EXPECT_EQ(written, (std::vector<u32>{30, 31, 32, 33}));
     // Each byte: write enable, (erase,) write, the ready test, (write disable).
+    ASSERT_GE(chip.commands().size(), 3u);
     if (isSPI()) {
         EXPECT_EQ(chip.commands()[0].opcode, u32{kSPIEnable});
         EXPECT_EQ(chip.commands()[1], (tCommand{kSPIWrite, 30, 0x11}));
@@ -139,6 +140,15 @@ TEST_P(SerialEEPROM, AChipThatStaysBusyTimesOutAndTheWriteGoesNoFurther)
     EXPECT_LT(waited, 17000u);
     for (const tCommand& command : chip.commands()) EXPECT_NE(command.address, 1u);  // the second byte never came
     EXPECT_EQ(chip.memory()[0], 0xFF);
+
+    // The failed write left the chip deselected: once it is ready again, the next command is its own.
+    chip.staysBusy = false;
+    chip.memory()[8] = 0x5A;
+    u8 byte = 0;
+    tStatus2 again;
+    eeprom->blockRead(8, 1, &byte, again);
+    EXPECT_EQ(again.getCode(), 0);
+    EXPECT_EQ(byte, 0x5A);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, SerialEEPROM,

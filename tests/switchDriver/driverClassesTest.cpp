@@ -2,7 +2,7 @@
 // simulated and once on its modelled module: initialize, configure, connect, query, deploy,
 // re-create, reload and destroy. Afterwards nothing is held: no kernel block, registry entry, bus,
 // endpoint, interconnect registration or routing node. On the model, the writes of the bring-up
-// are those of the architecture.
+// are those of the architecture, and whichever allocation of configure fails, it leaves nothing.
 #include "host/models/tChassisModules.h"
 #include "host/models/tPXIA1Registers.h"
 #include "platform/garn/routingControl.h"
@@ -10,6 +10,7 @@
 #include "platform/tolm/chassisControl.h"
 #include "platform/vek/deviceTreeControl.h"
 #include "registry/registries.h"
+#include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
 #include "tests/support/registriesReady.h"
 #include "tests/switchDriver/modelledDriver.h"
@@ -238,6 +239,40 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
     EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), 0u);
     EXPECT_EQ(nQVTOLM100::nTest::interconnectRegistrations(tVOLXBench::kCommunicator), 0u);
     EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
+}
+
+// Whichever allocation of the bring-up fails, configure reports it and gives back what it took, on
+// the chassis, the interconnect bus and in the routing library as well.
+TEST_P(DriverClasses, AFailedAllocationOfConfigureLeavesNothingHeld)
+{
+    const tDriverRow& row = *GetParam().row;
+    tRegistriesReady ready;
+    tRowModule placed(row);
+    tModelledModule& module = *placed.module;
+    u64 points = sweepAllocations([&](const tFaultPoint& point) {
+        tLeakCheck leaks;
+        {
+            tNamedDriver driver(row.className);
+            auto& requests = *driver.requests;
+            tStatus2 status;
+            requests.initialize(kModelledDriverGUID, module.deviceID(), status);
+            auto stream = nQVHost::tDriverRequests::configurationStream(configuration(), topologyOf(row));
+            point.arm();
+            requests.send(1004, stream, std::nullopt, status);
+            if (status.isFatal()) {
+                EXPECT_TRUE(nothingRegistered(kModelledDriverGUID)) << "failing allocation " << point.n;
+                EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), 0u) << "failing allocation " << point.n;
+                EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), 0u) << "failing allocation " << point.n;
+                EXPECT_EQ(nQVTOLM100::nTest::interconnectRegistrations(tVOLXBench::kCommunicator), 0u)
+                    << "failing allocation " << point.n;
+            }
+        }
+        EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), 0u);
+        EXPECT_EQ(nQVGARN210::nTest::liveComponents(), 0u);
+        EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), 0u);
+        EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
+    });
+    EXPECT_GT(points, 100u);
 }
 
 std::vector<tCase> cases()

@@ -43,8 +43,12 @@ void tCA1And2TimingPrimitive::applyTiming(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
     program(delay_, timing().getAdvCompleteDelay(), status);
+    // The register takes one more than the width; the largest width must not wrap to "not set".
     u32 width = timing().getAdvCompletePulseWidth();
-    program(pulseWidth_, width == kNotSet ? kNotSet : width + 1, status);
+    if (width == kNotSet - 1)
+        setError(status, kStatusFieldOverflow);
+    else
+        program(pulseWidth_, width == kNotSet ? kNotSet : width + 1, status);
     // An unset filter flag counts as on: the bit is cleared.
     u32 filter = timing().isDigitalEdgeDigitalFilterEnabled(status);
     if (timingMode_ != nullptr) timingMode_->apply(filter == 0 ? 1 : 0, status);

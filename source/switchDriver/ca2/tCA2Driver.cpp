@@ -94,13 +94,15 @@ void tCA2Driver::initializeHardware(u32 simulatedValue, tStatus2& status) noexce
         if (row.number == 2 && reg(1) != nullptr && reg(2) != nullptr && wantsReset() != 0) resetModule(status);
         if (row.number == 52 && reg(52) != nullptr) reg(52)->set32(kArchitectureFlag, 1, 1, status);
     }
-    if (triggerLineMask_ == nullptr) triggerLineMask_ = new tTriggerLineMaskField(reg(61), status);
-    if (timingMode_ == nullptr) timingMode_ = new tTimingModeBitField(reg(61), status);
+    deleteAndClear(triggerLineMask_);
+    deleteAndClear(timingMode_);
+    deleteAndClear(eeprom_);
+    triggerLineMask_ = new tTriggerLineMaskField(reg(61), status);
+    timingMode_ = new tTimingModeBitField(reg(61), status);
     if (triggerLineMask_ == nullptr || timingMode_ == nullptr) setOutOfMemory(status);
     if (simulatedValue == 0) {
         u32 type = getEEPROMType(status);
-        if (eeprom_ == nullptr && status.isNotFatal())
-            eeprom_ = getHWStorageFactory().createEEPROM(type, kModuleEEPROMAddress, status);
+        if (status.isNotFatal()) eeprom_ = getHWStorageFactory().createEEPROM(type, kModuleEEPROMAddress, status);
         if (busFlag_ == kVOLXBus)
             chassis_.bringUp(device,
                 tChassisPresence::kChassisRegistration | tChassisPresence::kEndpoint |
@@ -199,9 +201,15 @@ void tCA2Driver::createPrimitives(
             new tCA1And2RoutableResource(strobe, reg(52), chassisTrigger, triggerLineMask_, fifo, &driverGUID), device,
             driverGUID, status);
     }
+    if (usesDigitalResources(status) != 0) digital_.create(driverGUID, digitalPortCount, command, status);
 }
 
-void tCA2Driver::destroyPrimitives(tStatus2& status) noexcept { routing_.withdraw(driverGUID, status); }
+// Both run whatever the other answered: a port left in the pool would drive a deleted command.
+void tCA2Driver::destroyPrimitives(tStatus2& status) noexcept
+{
+    routing_.withdraw(driverGUID, status);
+    runAlways(status, [&](tStatus2& own) { digital_.remove(driverGUID, own); });
+}
 
 // Simulation.
 

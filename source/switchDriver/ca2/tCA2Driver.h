@@ -13,6 +13,7 @@
 #include "registers/tTriggerLineMaskField.h"
 #include "registers/tVOLXHWStorageFactory.h"
 #include "switchDriver/tChassisPresence.h"
+#include "switchDriver/tDigitalResources.h"
 #include "switchDriver/tModuleRegisters.h"
 #include "switchDriver/tRegisterBasedSwitchDriver.h"
 #include "switchDriver/tRoutingPresence.h"
@@ -91,6 +92,7 @@ private:
     tTriggerLineMaskField* triggerLineMask_ = nullptr;
     tTimingModeBitField* timingMode_ = nullptr;
     tChassisPresence chassis_;
+    tDigitalResources digital_;
     tBus busFlag_;
     u32 initialized_ = 0;
 };

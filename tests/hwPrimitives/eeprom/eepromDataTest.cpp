@@ -52,6 +52,12 @@ TEST_F(EEPROMData, EachLayoutReadsItsFields)
     EXPECT_EQ(volxa2.getSerialNumber(status), 0x13);  // a = 0x12, b = 0: 0x12 | 0x12 >> 4
     EXPECT_EQ(volxa2.getCalibrationDate(status), 0x20240607);
     EXPECT_EQ(status.getCode(), 0);
+
+    // b = 0x123: ((b AND NOT 0xF) OR b << 4) << 12 = 0x1330000, OR a >> 4 OR a = 0x13.
+    std::vector<u8>& bytes = bench.chassis.eeprom(tVOLXBench::kSlot, kIdentityEEPROM);
+    bytes[6] = 0x23;
+    bytes[7] = 0x01;
+    EXPECT_EQ(volxa2.getSerialNumber(status), 0x01330013);
     setError(status, kStatusInvalidArgument);
     EXPECT_EQ(volxa2.getSerialNumber(status), -1);
 }

@@ -151,6 +151,40 @@ TEST_F(PXICAModule, CA2WordsReachTheModuleInOrderAfterTheirWaits)
     EXPECT_GE(gaps[first.size() - 1], 6000u);
 }
 
+// After a reset-all, release-all or power-down word the module works longer than two short waits:
+// the next word waits with the long limit.
+TEST_F(PXICAModule, AResetReleaseOrPowerDownGivesTheNextWordTheLongLimit)
+{
+    bringUp(tCAArchitecture::kCA2, false, "nQVKOR100::nCA2CommandSeeds::tXX42Command");
+    registers->resetTime = 50000;
+    registers->settleTime = 30000;
+    for (u32 word : {0x3E000000u, 0x3D000000u, 0x3F000000u}) {
+        SCOPED_TRACE(word);
+        nQVVEK100::nTest::advanceVirtualClock(100'000'000);  // idle again after the word before
+        registers->clearLog();
+        tCommandList list;
+        list.pushBack(word);
+        list.pushBack(0x0000FFFD);
+        tStatus2 status;
+        primitive->setCommands(list, status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_EQ(registers->writesTo(tCARegisters::kCommand), (tWords{word, 0x0000FFFD}));
+        EXPECT_GE(gapsBetweenWrites(*registers, tCARegisters::kCommand).at(0), 30000u);
+    }
+    // Timed, a reset-all is still awaited on the module, with the long limit.
+    tStatus2 timed;
+    primitive->setImmediateExecuteTime(1000000, 4000, timed);
+    nQVVEK100::nTest::advanceVirtualClock(100'000'000);
+    registers->clearLog();
+    tCommandList list;
+    list.pushBack(0x3E000000);
+    list.pushBack(0x0000FFFD);
+    primitive->setCommands(list, timed);
+    EXPECT_EQ(timed.getCode(), 0);
+    EXPECT_GE(gapsBetweenWrites(*registers, tCARegisters::kCommand).at(0), 50000u);
+    EXPECT_EQ(registers->overlaps, 0u);
+}
+
 TEST_F(PXICAModule, CA2TimedModeWaitsTheSettlingTimeInsteadOfWritingDelays)
 {
     bringUp(tCAArchitecture::kCA2, false, "nQVKOR100::nCA2CommandSeeds::tXX42Command");
@@ -206,6 +240,14 @@ TEST_F(PXICAModule, HoldWordsAreNeverWrittenAndAWaitForSettlingListLeavesTheSett
     EXPECT_GE(gapsBetweenWrites(*registers, tCARegisters::kCommand).back(), 5000u);
     EXPECT_EQ(status.getCode(), 0);
     EXPECT_EQ(registers->overlaps, 0u);
+
+    // Timed, a hold word is waited out in software, and still not written.
+    primitive->setImmediateExecuteTime(1000000, 4000, status);
+    registers->clearLog();
+    primitive->setCommands(listOf({0x0000FFFD, 0x3C000FA0, 0x0001FFFD}), status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(registers->writesTo(tCARegisters::kCommand), (tWords{0x0000FFFD, 0x0001FFFD}));
+    EXPECT_GE(gapsBetweenWrites(*registers, tCARegisters::kCommand).at(0), 4000u);
 }
 
 TEST_F(PXICAModule, CA3WritesALongListInPiecesThatFitItsQueue)
@@ -278,6 +320,16 @@ TEST(PXIA1ImmediateMode, WordsWaitForReadyAndMarkedWordsForTheSettle)
     EXPECT_EQ(registers.overlaps, 0u);
     EXPECT_GE(gapsBetweenWrites(registers, nQVHost::tPXIA1Registers::kCommand)[0], registers.settleTime);
     expectRelaysAsRecorded(*state, kRelays, [&](u32 n) { return registers.isClosed(n); });
+
+    // A list that ends with a marked word returns once the relays have settled.
+    tCommandList marked;
+    marked.pushBack(0x8101);
+    primitive.setCommands(marked, status);
+    EXPECT_EQ(status.getCode(), 0);
+    u64 writtenAt = 0;
+    for (const nQVHost::tRegisterAccess& access : registers.log())
+        if (access.write && access.reg == nQVHost::tPXIA1Registers::kCommand) writtenAt = access.atNs / 1000;
+    EXPECT_GE(tVirtualClock::nowUs() - writtenAt, registers.settleTime);
 }
 
 // The chassis modules, through their slot in a modelled chassis.
@@ -351,6 +403,47 @@ TEST_F(ChassisModule, VOLXA2WordsReachTheModuleAtEverySettleMarker)
     trigger.pushBack(0x20000000);
     primitive.setCommands(trigger, refused);  // a trigger output is no word for it
     EXPECT_EQ(refused.getCode(), kStatusInvalidArgument);
+}
+
+// Bank 7 of a VOLXA2 selects the signal paths: once bit 1 has closed (or bit 2 opened), bit 2 may
+// only move after what is pending has been sent and has settled.
+TEST_F(ChassisModule, VOLXA2SettlesASignalPathChangeBeforeBit2Moves)
+{
+    nQVHost::tVOLXA2Registers registers;
+    bringUp(registers, "nQVKOR100::tVOLXA2Command", deviceWith(false, 64));
+    tStoragePtr statusRegister = makeStorage(factory, nQVHost::tVOLXA2Registers::kStatus, kReadOnly);
+    tStoragePtr storages[4] = {makeStorage(factory, 1, kWriteOnly), makeStorage(factory, 6, kWriteOnly),
+        makeStorage(factory, 55, kWriteOnly), makeStorage(factory, 52, kWriteOnly)};
+    auto moduleStatus = moduleStatusOver<tVOLXA2ModuleStatus>(statusRegister.get());
+    tVOLXA2ImmediateModePrimitive primitive(*moduleStatus, *storages[0], *storages[1], *storages[2], *storages[3]);
+    constexpr u32 kBank7 = 7u << 26;
+    struct tCase {
+        const char* what;
+        tWords list;
+        tWords reg52;  // what reaches register 52, in order
+        bool settledBetween;
+    };
+    const tCase cases[] = {
+        {"bit 1 closes, then bit 2 closes", {kBank7 | 2, kBank7 | 6}, {0x200, 0x600}, true},
+        // From 0b110: bit 1 opening is no event; bit 2 opening is, and sends what was pending first.
+        {"bit 2 opens, then closes again", {kBank7 | 4, kBank7 | 0, kBank7 | 4}, {0x400, 0x400}, true},
+        {"bit 0 alone: no event", {kBank7 | 5, kBank7 | 4}, {0x400}, false},
+    };  // each case starts where the one before ended
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        registers.clearLog();
+        tStatus2 status;
+        tCommandList list;
+        for (u32 word : c.list) list.pushBack(word);
+        primitive.setCommands(list, status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_EQ(registers.writesTo(52), c.reg52);
+        if (c.settledBetween) {
+            EXPECT_GE(gapsBetweenWrites(registers, 52).at(0), kCloseSettling);
+        }
+        u32 last = c.list.back() & 7;
+        for (u32 bit = 0; bit < 3; ++bit) EXPECT_EQ(registers.isClosed(56 + bit), (last >> bit & 1) != 0);
+    }
 }
 
 TEST_F(ChassisModule, K53ControlWordsWaitForTheModuleAndSettlePointsForTheRelays)

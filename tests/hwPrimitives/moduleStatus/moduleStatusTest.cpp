@@ -11,6 +11,7 @@
 #include "tests/support/hardwareBench.h"
 #include "tests/support/leakCheck.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,6 +123,44 @@ TEST_F(CAModuleStatus, AModuleThatStaysBusyTimesOutAfterASecondFullWait)
     }
 }
 
+// With settling times of 5000 and 20000 microseconds, a module that stays busy is polled with halving
+// intervals around 5000 (until 6000), looked at as often as the thread yields until 10000, polled
+// again around 20000 (until 21000), and looked at as often as the thread yields until the limit.
+TEST_F(CAModuleStatus, ASettleWaitPollsAroundEachSettlingTimeAndYieldsBetween)
+{
+    tPassiveTimingPrimitive times{settlingTimes(5000, 20000)};
+    tCA2ModuleStatusPXI moduleStatus(*statusRegister, *refresh, times, 1, 0);
+    registers.faults.staysBusy = true;
+    tStatus2 status;
+    moduleStatus.restartSettleTimer(status);
+    u64 start = tVirtualClock::nowUs();
+    registers.clearLog();
+    moduleStatus.waitSettledWithin(30000, 5000, 20000, 1, status);  // no second pass
+    EXPECT_EQ(status.getCode(), kStatusTimeout);
+    std::vector<u64> looks;
+    for (const nQVHost::tRegisterAccess& access : registers.log())
+        if (!access.write && access.reg == tCARegisters::kStatus) looks.push_back(access.atNs / 1000 - start);
+    ASSERT_GE(looks.size(), 2u);
+    EXPECT_GE(looks.back(), 30000u);
+    // The longest pause that begins in each window: a first interval of half the time to the target,
+    // or a yield.
+    struct tWindow {
+        u64 from;
+        u64 to;
+        u64 longestAtLeast;
+        u64 longestAtMost;
+    };
+    for (tWindow w : {tWindow{0, 100, 2500, 2600}, tWindow{100, 6000, 1250, 1300}, tWindow{6100, 9900, 0, 20},
+             tWindow{9950, 10100, 5000, 5100}, tWindow{10100, 21000, 2500, 2600}, tWindow{21100, 29900, 0, 20}}) {
+        SCOPED_TRACE(w.from);
+        u64 longest = 0;
+        for (u64 i = 0; i + 1 < looks.size(); ++i)
+            if (looks[i] >= w.from && looks[i] < w.to) longest = std::max(longest, looks[i + 1] - looks[i]);
+        EXPECT_GE(longest, w.longestAtLeast);
+        EXPECT_LE(longest, w.longestAtMost);
+    }
+}
+
 TEST_F(CAModuleStatus, InvalidateWaitsForAnIdleReadyModuleThenReadsTheRefreshRegister)
 {
     tCA2ModuleStatusPXI moduleStatus(*statusRegister, *refresh, timing, 1, 0);
@@ -140,6 +179,15 @@ TEST_F(CAModuleStatus, InvalidateWaitsForAnIdleReadyModuleThenReadsTheRefreshReg
     EXPECT_EQ(status.getCode(), kStatusTimeout);
     EXPECT_GE(tVirtualClock::nowUs() - start, 10000000u);
     EXPECT_LT(tVirtualClock::nowUs() - start, 10100000u);
+
+    // Idle is not enough: bit 9 must show the module ready.
+    tStatus2 made;
+    tHWStorageWithSimulation notReady(32, kReadOnly, iHWStorage::kVolatile, made);
+    notReady.set32(0, 32, 0x20B0, made);
+    tCA2ModuleStatusPXI waiting(notReady, notReady, timing, 1, 0);
+    tStatus2 never;
+    waiting.invalidate(never);
+    EXPECT_EQ(never.getCode(), kStatusTimeout);
 }
 
 // The status-register checks, on simulated images.
@@ -256,6 +304,35 @@ TEST_F(CA3ModuleStatus, RoomInTheQueueIsAwaitedForTheWordsToCome)
     moduleStatus.waitForCommandFIFORoom(10, status);  // within 11 times the larger settling time
     EXPECT_EQ(status.getCode(), kStatusTimeout);
     EXPECT_LT(tVirtualClock::nowUs() - start, 11 * 2000 + 1000u);
+}
+
+// A module that never gets to the awaited bit: each wait of the counter and read-back side ends
+// with -200221 once its own limit has passed.
+TEST_F(CA3ModuleStatus, EachStatusBitWaitEndsAtItsOwnLimit)
+{
+    tCA3ModuleStatus moduleStatus(*statusRegister, *refresh, timing, 1, 1, *queue);
+    registers.faults.staysBusy = true;
+    struct tCase {
+        const char* wait;
+        void (*run)(tCA3ModuleStatus&, tStatus2&);
+        u64 limit;
+    };
+    const tCase cases[] = {
+        {"bit 2 clear", [](tCA3ModuleStatus& m, tStatus2& s) { m.waitForBit2Clear(215000, s); }, 215000},
+        {"bit 6 clear", [](tCA3ModuleStatus& m, tStatus2& s) { m.waitForBit6Clear(s); }, 300000},
+        {"bit 5 set", [](tCA3ModuleStatus& m, tStatus2& s) { m.waitForBit5Set(s); }, 20000},
+        {"bit 4 set", [](tCA3ModuleStatus& m, tStatus2& s) { m.waitForBit4Set(s); }, 20000},
+        {"bit 24 set", [](tCA3ModuleStatus& m, tStatus2& s) { m.waitForBit24Set(s); }, 50},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.wait);
+        tStatus2 status;
+        u64 start = tVirtualClock::nowUs();
+        c.run(moduleStatus, status);
+        EXPECT_EQ(status.getCode(), kStatusTimeout);
+        EXPECT_GE(tVirtualClock::nowUs() - start, c.limit);
+        EXPECT_LE(tVirtualClock::nowUs() - start, c.limit + 200);
+    }
 }
 
 TEST_F(CA3ModuleStatus, CommandsDoneWaitsTheLongLimitForALongWord)

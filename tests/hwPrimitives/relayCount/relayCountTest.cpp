@@ -23,7 +23,8 @@ using nQVHost::tTopology;
 using tWords = std::vector<u32>;
 
 constexpr u32 kSerialRegister = 60;
-constexpr u32 kCounters = 0x80;
+constexpr u32 kCounters = 0x80;  // in a 2048-byte EEPROM
+constexpr u32 kSPICounters = 0x800;  // in an 8192-byte one
 
 struct tEEPROMDeleter {
     void operator()(iEEPROM* eeprom) const { delete eeprom; }
@@ -33,13 +34,17 @@ struct tEEPROMDeleter {
 // counters in its serial EEPROM.
 class CARelayCount : public ::testing::Test {
 protected:
-    void bringUp(tCAArchitecture architecture)
+    // The module's EEPROM is `chip` unless another is given.
+    void bringUp(tCAArchitecture architecture, tSerialEEPROMModel* serial = nullptr)
     {
+        tSerialEEPROMModel& memory = serial != nullptr ? *serial : chip;
+        bool spi = memory.kind() == tSerialEEPROMModel::tKind::kSPI;
         registers = std::make_unique<tCARegisters>(architecture, false);
         bench = std::make_unique<tPXIBench>(*registers, 32);
-        bench->model.attachSerialEEPROM(kSerialRegister, chip);
-        registers->counterMemory.read = [this](u32 at) { return chip.memory()[at]; };
-        registers->counterMemory.write = [this](u32 at, u8 byte) { chip.memory()[at] = byte; };
+        bench->model.attachSerialEEPROM(kSerialRegister, memory);
+        registers->counterMemory.read = [&memory](u32 at) { return memory.memory()[at]; };
+        registers->counterMemory.write = [&memory](u32 at, u8 byte) { memory.memory()[at] = byte; };
+        registers->counterMemory.base = spi ? kSPICounters : kCounters;
         tStatus2 status;
         factory.initialize(0, bench->device(), status);
         control = makeStorage(factory, tCARegisters::kControl, iHWStorage::kWriteOnly);
@@ -50,7 +55,7 @@ protected:
         value = makeStorage(factory, tCARegisters::kCounterValue, iHWStorage::kReadWrite);
         readBackSelect = makeStorage(factory, tCARegisters::kReadBackSelect, iHWStorage::kWriteOnly);
         readBackData = makeStorage(factory, tCARegisters::kReadBackData, iHWStorage::kReadOnly);
-        eeprom.reset(factory.createEEPROM(0, kSerialRegister, status));
+        eeprom.reset(factory.createEEPROM(spi ? 1 : 0, kSerialRegister, status));
         moduleStatus = std::make_unique<tCA3ModuleStatus>(
             *statusRegister, *refresh, timing, 1, architecture == tCAArchitecture::kCA3 ? 1 : 0, *queue);
         tTopology device;
@@ -106,6 +111,20 @@ TEST_F(CARelayCount, CA2ReadsACounterAndPresetsOneThroughItsEEPROM)
     tStatus2 store;
     counts.storeCounters(store);
     EXPECT_EQ(store.getCode(), kStatusUnsupported);
+}
+
+TEST_F(CARelayCount, CA2KeepsItsCountersHigherInTheLargerEEPROM)
+{
+    tSerialEEPROMModel spi{tSerialEEPROMModel::tKind::kSPI};
+    bringUp(tCAArchitecture::kCA2, &spi);
+    tStatus2 status;
+    tCA2RelayCount counts(*moduleStatus, *control, *select, *value, eeprom.get(), status);
+    counts.setRelayCount(relayName(13), names(), 0x12345678, status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(std::vector<u8>(spi.memory().begin() + kSPICounters + 52, spi.memory().begin() + kSPICounters + 56),
+        (std::vector<u8>{0x78, 0x56, 0x34, 0x12}));
+    EXPECT_EQ(registers->counter(13), 0x12345678u);
+    eeprom.reset();
 }
 
 TEST_F(CARelayCount, CA2RefusesPresetsThatWouldWriteWhereTheyMustNot)
@@ -213,6 +232,9 @@ TEST_F(CARelayCount, ReadBackReportsEachRelayOfABank)
     EXPECT_EQ(bankState, 0x80u);
     readBack.setStateOfRelayOnBankState(relayName(2), names(), bankState, kClosed, status);
     EXPECT_EQ(bankState, 0x40u);
+    bankState = 0xFFFFFF;
+    readBack.setStateOfRelayOnBankState(relayName(2), names(), bankState, kUndetermined, status);
+    EXPECT_EQ(bankState, 0xFFFE3Fu);  // code 0, and only relay 2's three bits
     EXPECT_EQ(status.getCode(), 0);
 }
 

@@ -65,6 +65,7 @@ TEST(PXIA1TimingPrimitive, ProgramsOneDelayInItsRange)
         {{.close = 500, .scanDelay = 800}, 0, 6400, 0},  // the larger of scan delay and settling time
         {{.close = 500, .advanceDelay = 900}, 0, 7200, 0},  // an advance delay above the settling time
         {{.close = 900, .advanceDelay = 500}, 0, 7200, 0},
+        {{.close = 500, .advanceDelay = 900, .scanDelay = 0}, 0, 7200, 0},  // a scan delay of 0 counts as none
         {{}, 0, 0, kStatusDelayTooLong},  // nothing set: 0xFFFFFFFF microseconds
     };
     for (const tCase& c : cases) {
@@ -133,8 +134,19 @@ TEST(CATimingPrimitive, WritesPulseDelayTimingModeAndSettlingDelay)
     EXPECT_EQ(registers.writesTo(42).size() + registers.writesTo(43).size() + registers.writesTo(68).size(), 0u);
 
     tTimingModeBitField without(nullptr, status);  // a module without register 61
-    tCA1And2TimingPrimitive ca2(timingOf({.pulseWidth = 63}), pulse.get(), delay.get(), &without, status);
-    EXPECT_EQ(status.getCode(), kStatusFieldOverflow);  // written as 64
+    struct tCase {
+        u32 width;
+        i32 code;
+    };
+    // Written one more than the width: 63 becomes 64, and the largest width must not wrap to unset.
+    for (tCase c : {tCase{62, 0}, tCase{63, kStatusFieldOverflow}, tCase{kNotSet - 1, kStatusFieldOverflow}}) {
+        SCOPED_TRACE(c.width);
+        registers.clearLog();
+        tStatus2 own;
+        tCA1And2TimingPrimitive ca2(timingOf({.pulseWidth = c.width}), pulse.get(), delay.get(), &without, own);
+        EXPECT_EQ(own.getCode(), c.code);
+        EXPECT_EQ(registers.writesTo(42), c.code == 0 ? std::vector<u32>{63} : std::vector<u32>{});
+    }
     EXPECT_EQ(without.value(), 0u);
 }
 

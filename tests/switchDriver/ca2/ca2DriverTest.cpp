@@ -1,12 +1,14 @@
 // The CA2 drivers on their modelled modules, where they differ from every other driver: the reset
 // at bring-up, the EEPROM type, the published module attributes, the architecture flag, switching
 // simulation, and what a failed bring-up leaves.
+#include "platform/fenra/resourcePoolControl.h"
 #include "platform/garn/routingControl.h"
 #include "platform/sarp/interconnectControl.h"
 #include "platform/tolm/chassisControl.h"
 #include "platform/vek/deviceTreeControl.h"
 #include "switchDriver/ca2/tCA2Driver.h"
 #include "switchDriver/tBorrowed.h"
+#include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
 #include "tests/support/registriesReady.h"
 #include "tests/switchDriver/modelledDriver.h"
@@ -246,6 +248,95 @@ TEST_F(CA2Driver, ARefusedRoutingNodeFailsConfigureAndLeavesNothing)
     driver.requests->configure(realConfiguration(), multiplexer(), status);
     EXPECT_EQ(status.getCode(), -52010);
     expectNothingHeld();
+}
+
+}  // namespace
+
+namespace {
+
+using nQVFENRA100::nTest::resourceEntries;
+
+tConfiguration withPorts(tConfiguration configuration, u32 ports)
+{
+    configuration.digitalPorts = ports;
+    return configuration;
+}
+
+class CA2DigitalPorts : public CA2Driver {
+protected:
+    void SetUp() override
+    {
+        CA2Driver::SetUp();
+        nQVFENRA100::nTest::resetResourcePool();
+    }
+};
+
+// Port p drives relays 32 p to 32 p + 31 as its lines.
+TEST_F(CA2DigitalPorts, ArePublishedUnderTheDriverByIndexAndDriveTheRelays)
+{
+    tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
+    {
+        tNamedDriver driver(kPXIDriver);
+        tStatus2 status;
+        driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+        driver.requests->configure(withPorts(realConfiguration(), 3), multiplexer(), status);
+        ASSERT_EQ(status.getCode(), 0);
+        auto entries = resourceEntries(kModelledDriverGUID);
+        ASSERT_EQ(entries.size(), 3u);
+        for (u32 index = 0; index < 3; ++index) {
+            EXPECT_EQ(entries[index].name, nQVWEX100::kImmedDigPrimName);
+            EXPECT_EQ(entries[index].number, index);
+        }
+        auto* port = nQVULM100::castableCast<nQVWEX110::tImmedDigResource>(entries[0].resource);
+        ASSERT_NE(port, nullptr);
+        port->getPrimitive()->write(0x4, 0x4, status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_TRUE(module.registers.isClosed(2));
+    }
+    EXPECT_TRUE(resourceEntries().empty());
+    expectNothingHeld();
+}
+
+// The routing library cannot give the node back: the reload fails, and the ports still leave the
+// pool, so that nothing published drives a command object that is about to go.
+TEST_F(CA2DigitalPorts, LeaveThePoolAlsoWhenTheRoutingNodeCannotBeRemoved)
+{
+    tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
+    tNamedDriver driver(kPXIDriver);
+    tStatus2 status;
+    driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+    driver.requests->configure(withPorts(realConfiguration(), 2), multiplexer(), status);
+    ASSERT_EQ(resourceEntries(kModelledDriverGUID).size(), 2u);
+    nQVGARN210::nTest::failNextRemove(-52013);
+    driver.requests->reload(withPorts(realConfiguration(), 2), multiplexer(), status);
+    EXPECT_EQ(status.getCode(), -52013);
+    EXPECT_TRUE(resourceEntries(kModelledDriverGUID).empty());
+}
+
+// Whichever allocation fails, configure either reports it and leaves nothing, or publishes every
+// port.
+TEST_F(CA2DigitalPorts, AFailedAllocationIsReportedAndLeavesNothing)
+{
+    u64 points = sweepAllocations([&](const tFaultPoint& point) {
+        tLeakCheck each;
+        {
+            tNamedDriver driver(kPXIDriver);
+            tStatus2 status;
+            driver.requests->initialize(kModelledDriverGUID, nQVKOR100::tDriver::kNoDevice, status);
+            tConfiguration configuration = withPorts(realConfiguration(), 3);
+            configuration.simulated = 1;
+            auto stream = nQVHost::tDriverRequests::configurationStream(configuration, multiplexer());
+            point.arm();
+            driver.requests->send(1004, stream, std::nullopt, status);
+            if (status.isFatal())
+                EXPECT_TRUE(resourceEntries(kModelledDriverGUID).empty()) << "failing allocation " << point.n;
+            else
+                EXPECT_EQ(resourceEntries(kModelledDriverGUID).size(), 3u) << "failing allocation " << point.n;
+        }
+        EXPECT_TRUE(resourceEntries().empty());
+        EXPECT_TRUE(nothingRegistered(kModelledDriverGUID));
+    });
+    EXPECT_GT(points, 100u);
 }
 
 }  // namespace
