@@ -60,7 +60,7 @@ void tVOLXA1Driver::createPrimitives(
     if (status.isNotFatal()) set.readHWRelayState = keepIfClean(new tUnsupportedReadHWRelayState(&driverGUID), status);
     if (status.isNotFatal()) set.relayCount = keepIfClean(new tUnsupportedRelayCount(&driverGUID), status);
     publishModuleAttributes(simulatedValue, *moduleStatus, status);
-    if (usesDigitalResources(status) != 0) createDigitalResources(status);
+    if (usesDigitalResources(status) != 0) digital_.create(driverGUID, 1, command, status);
 }
 
 // A module other than the expected one publishes nothing, and that is no error.
@@ -77,7 +77,7 @@ void tVOLXA1Driver::publishModuleAttributes(u32 simulatedValue, tModuleStatus& m
 
 void tVOLXA1Driver::destroyPrimitives(tStatus2& status) noexcept
 {
-    if (usesDigitalResources(status) != 0) removeDigitalResources(status);
+    if (usesDigitalResources(status) != 0) digital_.remove(driverGUID, status);
 }
 
 u32 tVOLXA1Driver::isSimulated(tStatus2& status) noexcept

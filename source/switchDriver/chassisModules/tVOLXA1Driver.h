@@ -9,6 +9,7 @@
 #pragma once
 
 #include "registers/tVOLXHWStorageFactory.h"
+#include "switchDriver/tDigitalResources.h"
 #include "switchDriver/tModuleRegisters.h"
 #include "switchDriver/tRegisterBasedSwitchDriver.h"
 
@@ -39,12 +40,11 @@ public:
 
 private:
     void publishModuleAttributes(u32 simulatedValue, tModuleStatus& moduleStatus, tStatus2& status) noexcept;
-    // Until the digital ports are here.
-    void createDigitalResources(tStatus2&) noexcept { }
-    void removeDigitalResources(tStatus2&) noexcept { }
 
     tModuleRegisters<2> registers_;
     tVOLXHWStorageFactory factory_;
+    // One port, index 0, when any count is configured.
+    tDigitalResources digital_;
     u32 initialized_ = 0;
 };
 

@@ -98,7 +98,7 @@ void tPXIA1Driver::createPrimitives(
         set.immediateMode = keepIfClean(new tPXIA1ImmediateModePrimitive(*moduleStatus, *commandRegister), status);
     if (status.isNotFatal()) set.relayCount = keepIfClean(new tUnsupportedRelayCount(&driverGUID), status);
     if (status.isNotFatal()) set.readHWRelayState = keepIfClean(new tUnsupportedReadHWRelayState(&driverGUID), status);
-    if (usesDigitalResources(status) != 0) createDigitalResources(status);
+    if (usesDigitalResources(status) != 0) digital_.create(driverGUID, 1, command, status);
     if (status.isNotFatal() && simulatedValue == 0) reverseSerialNumber(status);
 }
 
@@ -115,7 +115,7 @@ void tPXIA1Driver::reverseSerialNumber(tStatus2& status) noexcept
 void tPXIA1Driver::destroyPrimitives(tStatus2& status) noexcept
 {
     routing_.withdraw(driverGUID, status);
-    runAlways(status, [&](tStatus2& own) { removeDigitalResources(own); });
+    runAlways(status, [&](tStatus2& own) { digital_.remove(driverGUID, own); });
 }
 
 u32 tPXIA1Driver::isSimulated(tStatus2& status) noexcept

@@ -8,6 +8,7 @@
 
 #include "registers/tPXIHWStorageFactory.h"
 #include "switchDriver/tChassisPresence.h"
+#include "switchDriver/tDigitalResources.h"
 #include "switchDriver/tModuleRegisters.h"
 #include "switchDriver/tRegisterBasedSwitchDriver.h"
 #include "switchDriver/tRoutingPresence.h"
@@ -48,9 +49,6 @@ public:
 
 private:
     tPXIA1ModuleStatus* createModuleStatus(iTimingPrimitive& timing, tStatus2& status) noexcept;
-    // Until the digital ports are here.
-    void createDigitalResources(tStatus2&) noexcept { }
-    void removeDigitalResources(tStatus2&) noexcept { }
     // The serial number sits in device attribute 3 with its bytes in the other order.
     void reverseSerialNumber(tStatus2& status) noexcept;
 
@@ -59,6 +57,8 @@ private:
     // Only the endpoint: the module is not in a chassis.
     tChassisPresence interconnect_;
     tPXIHWStorageFactory factory_;
+    // At most one port, index 0, whatever count is configured.
+    tDigitalResources digital_;
     u32 initialized_ = 0;
     // Set once the serial number was put in order: a reload must not turn it back.
     u32 serialNumberReversed_ = 0;

@@ -1,6 +1,7 @@
 // The VOLXA1 driver created by name on a modelled K53 in a VOLX chassis: the identity it
 // publishes, its control words, and simulation.
 #include "host/models/tChassisModules.h"
+#include "platform/fenra/resourcePoolControl.h"
 #include "switchDriver/moduleAttributes.h"
 #include "tests/supervisors/scanBench.h"
 #include "tests/support/hardwareBench.h"
@@ -70,6 +71,31 @@ TEST_F(VOLXA1Driver, PublishesNoIdentityWhenSimulatedOrForAnotherModule)
         attribute(nQVKOR100::kSerialNumberAttribute, lookup);
         EXPECT_NE(lookup.getCode(), 0) << "no serial number";
         EXPECT_TRUE(bench.chassis.eepromLog().empty());
+    }
+}
+
+// Three configured ports publish one, port 0; none configured publish none, and deploy reserves
+// nothing.
+TEST_F(VOLXA1Driver, PublishesOnePortWhenAnyIsConfigured)
+{
+    for (u32 ports : {3u, 0u}) {
+        nQVFENRA100::nTest::resetResourcePool();
+        {
+            tCreatedDriver driver = createNamedDriver(kDriver, tVOLXBench::kModuleDeviceID);
+            nQVHost::tConfiguration configuration = realConfiguration(kCommand, tVOLXBench::kModuleID);
+            configuration.simulated = 1;
+            configuration.digitalPorts = ports;
+            tStatus2 status;
+            driver->configure(configuration, topology, status);
+            ASSERT_EQ(status.getCode(), 0);
+            auto entries = nQVFENRA100::nTest::resourceEntries(kDriverGUID);
+            ASSERT_EQ(entries.size(), ports == 0 ? 0u : 1u) << ports;
+            for (const auto& entry : entries) EXPECT_EQ(entry.number, 0u);
+            driver->deploy(status);
+            EXPECT_EQ(status.getCode(), 0);
+            EXPECT_EQ(nQVFENRA100::nTest::calls(nQVFENRA100::nTest::tPoolOperation::kReserve), 0u);
+        }
+        EXPECT_TRUE(nQVFENRA100::nTest::resourceEntries().empty());
     }
 }
 

@@ -1,6 +1,7 @@
 // The PXIA1 driver created by name, on a modelled module and simulated: bring-up, connect, the
 // requests it refuses, its serial number, a scan through the FIFO supervisor, and what it leaves.
 #include "host/models/tPXIA1Registers.h"
+#include "platform/fenra/resourcePoolControl.h"
 #include "platform/garn/routingControl.h"
 #include "platform/sarp/interconnectControl.h"
 #include "supervisors/tFIFOSettings.h"
@@ -104,6 +105,24 @@ TEST_F(PXIA1Driver, SimulatedItTouchesNeitherModuleNorDevice)
     driver->deploy(status);
     EXPECT_EQ(status.getCode(), 0);
     EXPECT_EQ(nQVGARN210::nTest::reservations(kDriverGUID), 0u) << "nothing to reserve";
+}
+
+// However many ports are configured, the module has one: relays 0 to 31 as port 0.
+TEST_F(PXIA1Driver, FourConfiguredPortsPublishOnePortZero)
+{
+    nQVFENRA100::nTest::resetResourcePool();
+    {
+        tCreatedDriver driver = createNamedDriver(kDriver, tPXIBench::kDeviceID);
+        nQVHost::tConfiguration configuration = realConfiguration(kCommand);
+        configuration.digitalPorts = 4;
+        tStatus2 status;
+        driver->configure(configuration, topology, status);
+        ASSERT_EQ(status.getCode(), 0);
+        auto entries = nQVFENRA100::nTest::resourceEntries(kDriverGUID);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].number, 0u);
+    }
+    EXPECT_TRUE(nQVFENRA100::nTest::resourceEntries().empty());
 }
 
 TEST_F(PXIA1Driver, BeforeItsHardwareItKnowsNoSimulationMode)
