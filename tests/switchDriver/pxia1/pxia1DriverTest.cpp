@@ -125,6 +125,23 @@ TEST_F(PXIA1Driver, FourConfiguredPortsPublishOnePortZero)
     EXPECT_TRUE(nQVFENRA100::nTest::resourceEntries().empty());
 }
 
+// A routing node that cannot be given back fails the reload; the port leaves the pool all the same,
+// so that nothing published drives the command object that goes.
+TEST_F(PXIA1Driver, ItsPortLeavesThePoolAlsoWhenTheRoutingNodeStays)
+{
+    nQVFENRA100::nTest::resetResourcePool();
+    tCreatedDriver driver = createNamedDriver(kDriver, tPXIBench::kDeviceID);
+    nQVHost::tConfiguration configuration = realConfiguration(kCommand);
+    configuration.digitalPorts = 1;
+    tStatus2 status;
+    driver->configure(configuration, topology, status);
+    ASSERT_EQ(nQVFENRA100::nTest::resourceEntries(kDriverGUID).size(), 1u);
+    nQVGARN210::nTest::failNextRemove(-52013);
+    driver->reload(configuration, topology, status);
+    EXPECT_EQ(status.getCode(), -52013);
+    EXPECT_TRUE(nQVFENRA100::nTest::resourceEntries(kDriverGUID).empty());
+}
+
 TEST_F(PXIA1Driver, BeforeItsHardwareItKnowsNoSimulationMode)
 {
     tCreatedDriver driver = createNamedDriver(kDriver, tPXIBench::kDeviceID);
