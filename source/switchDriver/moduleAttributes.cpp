@@ -12,11 +12,7 @@ tIdentityEEPROM::tIdentityEEPROM(iHWStorageFactory& factory, u32 type, tStatus2&
 
 void publishIdentity(nQVVEK100::iDevice* device, u32 serialNumber, u32 revisionCode, tStatus2& status) noexcept
 {
-    if (status.isFatal()) return;
-    if (device == nullptr) {
-        setError(status, kStatusInvalidArgument);
-        return;
-    }
+    if (status.isFatal() || device == nullptr) return;
     device->setU32Attribute(kSerialNumberAttribute, serialNumber, status);
     device->setU32Attribute(kRevisionCodeAttribute, revisionCode, status);
 }

@@ -28,7 +28,7 @@ private:
     iHWStorage* storage_ = nullptr;
 };
 
-// Sets both attributes when the status holds no error.
+// Sets both attributes when the status holds no error and there is a device.
 void publishIdentity(nQVVEK100::iDevice* device, u32 serialNumber, u32 revisionCode, tStatus2& status) noexcept;
 
 }  // namespace nQVKOR100

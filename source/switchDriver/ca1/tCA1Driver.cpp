@@ -7,6 +7,7 @@
 #include "hwPrimitives/relayCount/tUnsupportedRelayCount.h"
 #include "hwPrimitives/timing/tTimingPrimitives.h"
 #include "switchDriver/moduleAttributes.h"
+#include "switchDriver/simulationMode.h"
 #include "topography/tCA1And2RoutableResource.h"
 
 namespace nQVKOR100 {
@@ -123,21 +124,12 @@ void tCA1Driver::destroyPrimitives(tStatus2& status) noexcept { routing_.withdra
 
 u32 tCA1Driver::isSimulated(tStatus2& status) noexcept
 {
-    if (status.isFatal()) return 0;
-    if (initialized_ == 0 || registers_[kCommand] == nullptr) {
-        setError(status, kStatusInvalidArgument);
-        return 0;
-    }
-    return registers_[kCommand]->isSimulated();
+    return simulatedFlagOf(initialized_, registers_[kCommand], status);
 }
 
 void tCA1Driver::setSimulated(u32 on, tStatus2& status) noexcept
 {
-    if (status.isFatal()) return;
-    if (initialized_ == 0) {
-        setError(status, kStatusInvalidArgument);
-        return;
-    }
+    if (!requireBroughtUp(initialized_, status)) return;
     registers_.setSimulated(kSwitchedToSimulation, on, status);
     factory_.setSimulated(on, status);
     if (on == 0) return;

@@ -6,6 +6,7 @@
 #include "hwPrimitives/timing/tTimingPrimitives.h"
 #include "platform/tolm/digitalPorts.h"
 #include "platform/wex/digitalResources.h"
+#include "switchDriver/simulationMode.h"
 
 namespace nQVKOR100 {
 namespace {
@@ -121,21 +122,12 @@ void tK2XDriver::releaseResources(tStatus2& status) noexcept
 
 u32 tK2XDriver::isSimulated(tStatus2& status) noexcept
 {
-    if (status.isFatal()) return 0;
-    if (!isUp() || registers_[kRelays] == nullptr) {
-        setError(status, kStatusInvalidArgument);
-        return 0;
-    }
-    return registers_[kRelays]->isSimulated();
+    return simulatedFlagOf(isUp() ? 1 : 0, registers_[kRelays], status);
 }
 
 void tK2XDriver::setSimulated(u32 on, tStatus2& status) noexcept
 {
-    if (status.isFatal()) return;
-    if (!isUp()) {
-        setError(status, kStatusInvalidArgument);
-        return;
-    }
+    if (!requireBroughtUp(isUp() ? 1 : 0, status)) return;
     for (u32 number : {kRelays, kUpperRelays})
         if (tHWStorageWithSimulation* storage = registers_[number]) storage->setSimulated(on, status);
     factory_.setSimulated(on, status);

@@ -7,6 +7,7 @@
 #include "hwPrimitives/relayCount/tUnsupportedRelayCount.h"
 #include "hwPrimitives/timing/tTimingPrimitives.h"
 #include "switchDriver/moduleAttributes.h"
+#include "switchDriver/simulationMode.h"
 
 namespace nQVKOR100 {
 namespace {
@@ -82,21 +83,12 @@ void tVOLXA1Driver::destroyPrimitives(tStatus2& status) noexcept
 
 u32 tVOLXA1Driver::isSimulated(tStatus2& status) noexcept
 {
-    if (status.isFatal()) return 0;
-    if (initialized_ == 0 || registers_[kControl] == nullptr) {
-        setError(status, kStatusInvalidArgument);
-        return 0;
-    }
-    return registers_[kControl]->isSimulated();
+    return simulatedFlagOf(initialized_, registers_[kControl], status);
 }
 
 void tVOLXA1Driver::setSimulated(u32 on, tStatus2& status) noexcept
 {
-    if (status.isFatal()) return;
-    if (initialized_ == 0) {
-        setError(status, kStatusInvalidArgument);
-        return;
-    }
+    if (!requireBroughtUp(initialized_, status)) return;
     registers_.setSimulated(kSwitchedToSimulation, on, status);
     factory_.setSimulated(on, status);
     if (on != 0 && registers_[kStatus] != nullptr) registers_[kStatus]->set32(0, 32, kSimulatedStatus, status);

@@ -6,6 +6,7 @@
 #include "hwPrimitives/relayCount/tUnsupportedRelayCount.h"
 #include "hwPrimitives/timing/tTimingPrimitives.h"
 #include "switchDriver/moduleAttributes.h"
+#include "switchDriver/simulationMode.h"
 #include "topography/tPXIA1RoutableResource.h"
 
 namespace nQVKOR100 {
@@ -120,21 +121,12 @@ void tPXIA1Driver::destroyPrimitives(tStatus2& status) noexcept
 
 u32 tPXIA1Driver::isSimulated(tStatus2& status) noexcept
 {
-    if (status.isFatal()) return 0;
-    if (initialized_ == 0 || registers_[kCommand] == nullptr) {
-        setError(status, kStatusInvalidArgument);
-        return 0;
-    }
-    return registers_[kCommand]->isSimulated();
+    return simulatedFlagOf(initialized_, registers_[kCommand], status);
 }
 
 void tPXIA1Driver::setSimulated(u32 on, tStatus2& status) noexcept
 {
-    if (status.isFatal()) return;
-    if (initialized_ == 0) {
-        setError(status, kStatusInvalidArgument);
-        return;
-    }
+    if (!requireBroughtUp(initialized_, status)) return;
     registers_.setSimulated(kSwitchedToSimulation, on, status);
     if (on != 0 && registers_[kStatus] != nullptr)
         registers_[kStatus]->set32(0, kRegisterWidth, kSimulatedStatus, status);

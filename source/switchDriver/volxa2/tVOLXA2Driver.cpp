@@ -8,6 +8,7 @@
 #include "hwPrimitives/timing/tTimingPrimitives.h"
 #include "registry/registries.h"
 #include "switchDriver/chassisBusLock.h"
+#include "switchDriver/simulationMode.h"
 #include "switchDriver/volxa2/chassisBusUsers.h"
 #include "topography/tVOLXA2RoutableResource.h"
 
@@ -249,21 +250,12 @@ void tVOLXA2Driver::unregisterPrimitives(tStatus2& status) noexcept
 
 u32 tVOLXA2Driver::isSimulated(tStatus2& status) noexcept
 {
-    if (status.isFatal()) return 0;
-    if (initialized_ == 0 || registers_[kBanks0To3] == nullptr) {
-        setError(status, kStatusInvalidArgument);
-        return 0;
-    }
-    return registers_[kBanks0To3]->isSimulated();
+    return simulatedFlagOf(initialized_, registers_[kBanks0To3], status);
 }
 
 void tVOLXA2Driver::setSimulated(u32 on, tStatus2& status) noexcept
 {
-    if (status.isFatal()) return;
-    if (initialized_ == 0) {
-        setError(status, kStatusInvalidArgument);
-        return;
-    }
+    if (!requireBroughtUp(initialized_, status)) return;
     registers_.setSimulated(kSwitchedToSimulation, on, status);
     factory_.setSimulated(on, status);
     if (on != 0 && registers_[kStatus] != nullptr) registers_[kStatus]->set32(0, 1, 1, status);
