@@ -4,6 +4,7 @@
 
 #include "host/topology/tTopology.h"
 #include "lib/utils/nVekTree.h"
+#include "supervisors/tFIFOSettings.h"
 #include "tests/support/driverBench.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,22 @@ inline nQVHost::tConfiguration realConfiguration(const char* commandClass, u32 c
     configuration.commandClass = commandClass;
     configuration.primitiveCreationValue = creationValue;
     return configuration;
+}
+
+// The settings of a scan of the actions on the device, run once.
+inline nQVKOR100::tFIFOSettings scanOf(const nQVULM100::tGUID& guid, std::u16string_view topologyName,
+    const char* commandClass, const nQVKOR100::tTerminalActions& actions, u32 continuous = 0)
+{
+    nQVKOR100::tFIFOSettings settings;
+    nQVTESK100::tStatus2 status;
+    settings.setDeviceGUID(guid, status);
+    settings.setTopologyName(topologyName, status);
+    settings.setCommandClass(commandClass, status);
+    settings.setTerminalPathActions(actions, status);
+    settings.setContinuous(continuous, status);
+    settings.setMaxScanlistEntryExecuteTime(5000, status);
+    EXPECT_EQ(status.getCode(), 0) << "scan settings";
+    return settings;
 }
 
 }  // namespace nQVTest

@@ -109,16 +109,9 @@ TEST_F(CA1Driver, AConfiguredDriverRunsAScanUnderASoftwareTrigger)
     tStatus2 status;
     tCreatedDriver driver = configured(tVOLXBench::kModuleID, 0, status);
     ASSERT_EQ(status.getCode(), 0);
-    nQVKOR100::tFIFOSettings settings;
-    settings.setDeviceGUID(kDriverGUID, status);
-    settings.setTopologyName(u"CA1 MUX", status);
-    settings.setCommandClass(kCommand, status);
-    settings.setTerminalPathActions(
+    nQVKOR100::tFIFOSettings settings = scanOf(kDriverGUID, u"CA1 MUX", kCommand,
         requests({connect(u"com", u"ch0"), request(nQVKOR100::tAction::kWaitForTrigger, u"", u"", {}, 1000),
-            disconnect(u"com", u"ch0"), connect(u"com", u"ch3")}),
-        status);
-    settings.setContinuous(0, status);
-    settings.setMaxScanlistEntryExecuteTime(5000, status);
+            disconnect(u"com", u"ch0"), connect(u"com", u"ch3")}));
     nQVFENRA100::tSupervisorMap map;
     nQVFENRA100::tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
     task.configure(&settings, status);

@@ -158,16 +158,9 @@ TEST_F(PXIA1Driver, AConfiguredDriverRunsAScanUnderItsTriggers)
     driver->configure(realConfiguration(kCommand), topology, status);
     ASSERT_EQ(status.getCode(), 0);
 
-    nQVKOR100::tFIFOSettings settings;
-    settings.setDeviceGUID(guid, status);
-    settings.setTopologyName(u"PXIA1 MUX", status);
-    settings.setCommandClass(kCommand, status);
-    settings.setTerminalPathActions(
+    nQVKOR100::tFIFOSettings settings = scanOf(guid, u"PXIA1 MUX", kCommand,
         requests({connect(u"com", u"ch0"), request(nQVKOR100::tAction::kWaitForTrigger, u"", u"", {}, 111),
-            disconnect(u"com", u"ch0"), connect(u"com", u"ch3")}),
-        status);
-    settings.setContinuous(0, status);
-    settings.setMaxScanlistEntryExecuteTime(5000, status);
+            disconnect(u"com", u"ch0"), connect(u"com", u"ch3")}));
     nQVFENRA100::tSupervisorMap map;
     {
         nQVFENRA100::tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");

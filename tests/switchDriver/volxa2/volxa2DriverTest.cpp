@@ -189,18 +189,13 @@ TEST_F(VOLXA2Driver, AConfiguredDriverConnectsAndStepsAScan)
     EXPECT_TRUE(chassis.modules[0].isClosed(3));
     driver->disconnect(u"com", u"ch2", status);
 
-    nQVKOR100::tFIFOSettings settings;
-    settings.setDeviceGUID(kFirst, status);
-    settings.setTopologyName(u"K31/2-Wire 32x1 Mux", status);
-    settings.setCommandClass(kCommand, status);
-    settings.setTerminalPathActions(
+    nQVKOR100::tFIFOSettings settings = scanOf(kFirst, u"K31/2-Wire 32x1 Mux", kCommand,
         requests({connect(u"com", u"ch0"), request(nQVKOR100::tAction::kGenerateTrigger, u"", u"", {}, 111),
             request(nQVKOR100::tAction::kWaitForTrigger, u"", u"", {}, 111), disconnect(u"com", u"ch0"),
             request(nQVKOR100::tAction::kSettle, u"", u"", {}, 111), connect(u"com", u"ch1"),
             request(nQVKOR100::tAction::kGenerateTrigger, u"", u"", {}, 111),
             request(nQVKOR100::tAction::kWaitForTrigger, u"", u"", {}, 111)}),
-        status);
-    settings.setMaxScanlistEntryExecuteTime(5000, status);
+        1);
     nQVFENRA100::tSupervisorMap map;
     nQVFENRA100::tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
     task.configure(&settings, status);
