@@ -24,6 +24,41 @@ constexpr u32 kDoneBit = 1u << 1;
 
 constexpr u32 kTickNs = 100;  // one count of the counter
 
+// Threads.
+constexpr u32 kThreadBase = 0x1000;
+constexpr u32 kThreadStride = 0x80;
+constexpr u32 kThreadControl = 0x00;
+constexpr u32 kThreadPort = 0x10;
+constexpr u32 kThreadLevels = 0x14;
+constexpr u32 kRunStrobe = 1u << 16;
+constexpr u32 kHaltStrobe = 1u << 17;
+constexpr u32 kRunningBit = 1u << 20;
+
+// Words, from the thread's side.
+constexpr u32 kKindBits = 0x7u << 26;
+constexpr u32 kRelayKind = 1u << 26;
+
+// Slots.
+constexpr u32 kSlotStride = 0x4000;
+constexpr u32 kPlainRamStart = 0x2000;  // in a slot's block: its RAM lies 0x1000 up, the plain words 0x1000 above that
+constexpr u32 kPlainRamEnd = 0x3000;
+constexpr u32 kRouteStrobe = 1u << 5;
+constexpr u32 kEnableStrobe = 1u << 11;
+constexpr u32 kDisableStrobe = 1u << 12;
+constexpr u32 kSlotBusy = 1u << 15;
+constexpr u32 kHostWritesRam = 1;
+constexpr u32 kRoutedToThread = 4;
+
+// The expansion bus.
+constexpr u32 kPublishedId = 0x10;
+constexpr u32 kRequest = 0x180;
+constexpr u32 kLinks = 0x184;
+constexpr u32 kAnswer = 0x6C;
+constexpr u32 kAskBit = 1u << 31;
+constexpr u32 kAnswerWaiting = 1u << 31;
+
+bool isThreadRegister(u32 address) { return address >= kThreadBase && address < kThreadBase + 6 * kThreadStride; }
+
 u32 ticksNow() { return static_cast<u32>(nQVVEK100::currentTime(nQVVEK100::tTimeUnit::kNanoseconds) / kTickNs); }
 
 }  // namespace
@@ -38,7 +73,8 @@ tCarrierModel::tCarrierModel()
         rules_[address] = ro;
     for (u32 address : {0x10u, 0x190u, kFlashCommand}) rules_[address] = wo;
     rules_[0x0C] = rw();
-    rules_[0x40] = rw(0x1F, 0x600);  // bits 0-4 pulse; bits 9 and 10 are the relay-count and ready status
+    // Bits 0-4 pulse; bits 9 and 10 are the relay-count busy and ready status, 11-13 its failure kind.
+    rules_[0x40] = rw(0x1F, 0x3E00);
     rules_[0x60] = {kAll, 0x3F, false};
     rules_[0x64] = {kAll, 0x3F, false};
     rules_[0x180] = {kAll, 0x80000000, false};
@@ -119,7 +155,13 @@ u32 tCarrierModel::load(u32 address)
         return 0;
     }
     if (!rule->readable) return 0;
+    // The running bit is the thread's own state, whatever was put into the register.
+    if (isThreadRegister(address) && (address - kThreadBase) % kThreadStride == kThreadControl)
+        return (peek(address) & ~kRunningBit) |
+            (threads_[(address - kThreadBase) / kThreadStride].running ? kRunningBit : 0);
     switch (address) {
+    case kLinks: return loadLinks();
+    case kAnswer: return loadAnswer();
     case kCounter: return stopped_ ? stoppedAt_ : ticksNow() + counterOffset_;
     case kFlashModeRegister: return (peek(address) & ~kModeBits) | mode_;
     case kFlashStatus: return done_ | u32{data_} << kDataShift;
@@ -134,10 +176,120 @@ void tCarrierModel::store(u32 address, u32 value)
         ++strays_;
         return;
     }
+    u32 inSlot = address % kSlotStride;
+    u32 slot = address / kSlotStride;  // 1 to 6 from 0x4000 on
+    if (slot >= 1 && inSlot >= kPlainRamStart && inSlot < kPlainRamEnd && slots_[slot - 1].mode != kHostWritesRam) {
+        ++ignoredRamWrites_;
+        return;
+    }
     u32 kept = rule->writable & ~rule->strobes;
     words_[address] = (peek(address) & ~kept) | (value & kept);
     if (address == kFlashModeRegister && (value & kApplyMode) != 0 && !holdMode) mode_ = value & kModeBits;
     if (address == kFlashCommand) runFlashCommand(value);
+    if (address == kRequest && (value & kAskBit) != 0) ask();
+    if (isThreadRegister(address))
+        storeThread((address - kThreadBase) / kThreadStride, (address - kThreadBase) % kThreadStride, value);
+    if (slot >= 1 && inSlot == 0) storeSlot(slot, value);
+}
+
+void tCarrierModel::storeThread(u32 index, u32 offset, u32 value)
+{
+    tThread& thread = threads_[index];
+    if (offset == kThreadControl && !thread.stuck) {
+        if ((value & kHaltStrobe) != 0) thread.running = false;
+        if ((value & kRunStrobe) != 0) {
+            thread.running = true;
+            std::vector<u32> queued;
+            queued.swap(thread.queue);
+            for (u32 word : queued) execute(index, word);
+        }
+    }
+    if (offset == kThreadPort) {
+        if (thread.running)
+            execute(index, value);
+        else if (thread.queue.size() < kFIFOEntries)
+            thread.queue.push_back(value);
+    }
+    // The levels the thread shows: its FIFO's free and used entries.
+    auto used = static_cast<u32>(thread.queue.size());
+    words_[kThreadBase + kThreadStride * index + kThreadLevels] = (kFIFOEntries - used) << 16 | used;
+}
+
+void tCarrierModel::execute(u32 thread, u32 word)
+{
+    threads_[thread].executed.push_back(word);
+    if ((word & kKindBits) != kRelayKind) return;
+    u32 slot = (word >> 20 & 0x3F) + 1;
+    if (slot > kSlots) return;
+    const tSlotRouting& routed = slots_[slot - 1];
+    if (!routed.enabled || routed.mode != kRoutedToThread || routed.thread != thread) return;
+    u32 bank = word >> 8 & 0xFFF;
+    for (u32 relay = 0; relay < 4; ++relay) {
+        u32 action = word >> (2 * relay) & 3;
+        u32 key = slot << 16 | bank << 2 | relay;
+        if (action == 2) relays_[key] = false;
+        if (action != 1) continue;
+        relays_[key] = true;
+        // The card counts every close in the relay's RAM word.
+        u32 index = bank * 4 + relay;
+        if (index < 1024) poke(ramAddress(slot, index), peek(ramAddress(slot, index)) + 1);
+    }
+}
+
+void tCarrierModel::storeSlot(u32 slot, u32 value)
+{
+    tSlotRouting& routed = slots_[slot - 1];
+    // A busy slot keeps its routing.
+    if ((value & kRouteStrobe) != 0 && (peek(kSlotStride * slot) & kSlotBusy) == 0) {
+        routed.thread = value & 0x1F;
+        routed.mode = value >> 8 & 7;
+    }
+    if ((value & kEnableStrobe) != 0) routed.enabled = true;
+    if ((value & kDisableStrobe) != 0) routed.enabled = false;
+}
+
+bool tCarrierModel::relayClosed(u32 slot, u32 bank, u32 relay) const
+{
+    auto found = relays_.find(slot << 16 | bank << 2 | relay);
+    return found != relays_.end() && found->second;
+}
+
+void tCarrierModel::join(tCarrierModel& a, u32 linkA, tCarrierModel& b, u32 linkB)
+{
+    a.links_[linkA] = {&b, linkB};
+    b.links_[linkB] = {&a, linkA};
+}
+
+void tCarrierModel::ask()
+{
+    for (u32 link = 0; link < 2; ++link)
+        if (links_[link].neighbour != nullptr)
+            answers_.push_back((links_[link].neighbour->peek(kPublishedId) & 0xFFFF) | link << 16);
+}
+
+void tCarrierModel::setLinkState(u32 link, u32 state)
+{
+    u32 shift = 16 + 2 * link;
+    words_[kLinks] = (peek(kLinks) & ~(3u << shift)) | (state & 3) << shift;
+}
+
+u32 tCarrierModel::loadLinks()
+{
+    u32 value = peek(kLinks);
+    for (u32 link = 0; link < 2; ++link) {
+        u32 shift = 16 + 2 * link;
+        if (links_[link].neighbour != nullptr) value = (value & ~(3u << shift)) | 1u << shift;
+    }
+    return value | (answers_.empty() && !answerStuck ? 0 : kAnswerWaiting);
+}
+
+u32 tCarrierModel::loadAnswer()
+{
+    if (answers_.empty()) return peek(kAnswer);
+    u32 value = answers_.front();
+    answers_.erase(answers_.begin());
+    poke(kAnswer, value);
+    return value;
 }
 
 void tCarrierModel::runFlashCommand(u32 word)
@@ -157,6 +309,7 @@ void tCarrierModel::runFlashCommand(u32 word)
 
 u32 tCarrierModel::read32(u32 address) noexcept
 {
+    if (tFirmwareDeviceModel::handles(address)) return firmware.read32(address);
     u32 value = load(address);
     accesses_.push_back({false, address, value, atomicDepth_ > 0});
     return value;
@@ -164,6 +317,7 @@ u32 tCarrierModel::read32(u32 address) noexcept
 
 void tCarrierModel::write32(u32 address, u32 value) noexcept
 {
+    if (tFirmwareDeviceModel::handles(address)) return firmware.write32(address, value);
     accesses_.push_back({true, address, value, atomicDepth_ > 0});
     store(address, value);
 }

@@ -1,12 +1,18 @@
 // The carrier as its bus sees it, written from the hardware's side: register memory in which
 // strobe bits read back as 0 and status bits ignore writes, the free-running counter at 0x20 on
 // the platform's clock, and the slot flash controller at 0x7C to 0x88 with one chip per slot.
-// It keeps a log of every access so that tests can see what reached the hardware.
+// It keeps a log of every access so that tests can see what reached the hardware. The on-board
+// firmware device answers in regions 2 and 3, with the DMA engine, and keeps a log of its own.
 //
-// The FIFO threads, the slots' activation and the expansion bus are not modelled: their registers
-// are plain memory with the status bits the hardware drives.
+// Six command-FIFO threads take words at their write port; a running thread executes them at once,
+// one that is stopped keeps them queued, up to 512. A relay word moves the modelled relays of its
+// slot only when the slot is enabled and routed to that thread, and each close counts in the
+// relay's slot-RAM word (plain word bank × 4 + relay). The host writes slot RAM only while its
+// slot is routed for host writes. Two carriers' expansion links can be joined: a request then
+// queues one answer per connected link with the neighbour's published id.
 #pragma once
 
+#include "host/carrier/tFirmwareDeviceModel.h"
 #include "host/carrier/tFlashChipModel.h"
 #include "platform/vek/bus.h"
 
@@ -34,6 +40,8 @@ public:
     };
 
     static constexpr u32 kSlots = 6;
+    static constexpr u32 kThreads = 6;
+    static constexpr u32 kFIFOEntries = 512;
     static constexpr u32 kIdleMode = 1;  // the access mode after reset
     static constexpr u32 kFlashMode = 2;  // the only mode in which the controller runs commands
 
@@ -71,6 +79,38 @@ public:
     // While held, the controller ignores mode changes.
     bool holdMode = false;
 
+    // Threads, 0 to 5.
+    bool threadRunning(u32 thread) const { return threads_[thread].running; }
+    const std::vector<u32>& queuedWords(u32 thread) const { return threads_[thread].queue; }
+    // A stuck thread ignores its start and stop strobes.
+    void setThreadStuck(u32 thread, bool stuck) { threads_[thread].stuck = stuck; }
+    // Words a thread executed, in order.
+    const std::vector<u32>& executedWords(u32 thread) const { return threads_[thread].executed; }
+
+    // Slots, 1 to 6.
+    struct tSlotRouting {
+        u32 thread = 0;
+        u32 mode = 0;  // 1 host writes RAM, 2 not routed, 4 routed to the thread
+        bool enabled = false;
+    };
+    const tSlotRouting& routing(u32 slot) const { return slots_[slot - 1]; }
+    bool relayClosed(u32 slot, u32 bank, u32 relay) const;
+    u32 ramWord(u32 slot, u32 index) const { return peek(ramAddress(slot, index)); }
+    void setRamWord(u32 slot, u32 index, u32 value) { poke(ramAddress(slot, index), value); }
+    u32 ignoredRamWrites() const { return ignoredRamWrites_; }
+    static u32 ramAddress(u32 slot, u32 index) { return 0x5000 + 0x4000 * (slot - 1) + 0x1000 + 4 * index; }
+
+    // The expansion bus. Link 0 is the first, 1 the second; a joined link reads as state 1.
+    static void join(tCarrierModel& a, u32 linkA, tCarrierModel& b, u32 linkB);
+    // State 0 to 3 of a link that is not joined.
+    void setLinkState(u32 link, u32 state);
+    // Answers that the bus holds now; a stuck bus always says that one is waiting.
+    std::vector<u32>& pendingAnswers() { return answers_; }
+    bool answerStuck = false;
+
+    tFirmwareDeviceModel firmware;
+    nQVVEK100::iDMAModel* dmaModel() noexcept override { return &firmware; }
+
     u8 read8(u32 address) noexcept override;
     u32 read32(u32 address) noexcept override;
     void write8(u32 address, u8 value) noexcept override;
@@ -89,6 +129,23 @@ private:
     u32 load(u32 address);
     void store(u32 address, u32 value);
     void runFlashCommand(u32 word);
+    void storeThread(u32 thread, u32 offset, u32 value);
+    void execute(u32 thread, u32 word);
+    void storeSlot(u32 slot, u32 value);
+    u32 loadLinks();
+    u32 loadAnswer();
+    void ask();
+
+    struct tThread {
+        bool running = false;
+        bool stuck = false;
+        std::vector<u32> queue;
+        std::vector<u32> executed;
+    };
+    struct tLink {
+        tCarrierModel* neighbour = nullptr;
+        u32 neighbourLink = 0;
+    };
 
     std::map<u32, tRule> rules_;
     std::map<u32, u32> words_;
@@ -107,6 +164,13 @@ private:
     u8 data_ = 0;
     u32 hangAt_ = 0;
     u32 commandsSinceHang_ = 0;
+
+    std::array<tThread, kThreads> threads_;
+    std::array<tSlotRouting, kSlots> slots_;
+    std::map<u32, bool> relays_;  // key: slot << 16 | bank << 2 | relay
+    u32 ignoredRamWrites_ = 0;
+    std::array<tLink, 2> links_;
+    std::vector<u32> answers_;
 };
 
 }  // namespace nQVHost

@@ -11,6 +11,11 @@ u8 tFlashChipModel::next()
     return byte;
 }
 
+void tFlashChipModel::putWord(u32 address, u32 value)
+{
+    for (u32 i = 0; i < 4; ++i) memory_[(address + i) % kSize] = static_cast<u8>(value >> (8 * i));
+}
+
 u8 tFlashChipModel::execute(u32 command, u32 address, u8 data)
 {
     if (!present) return 0xFF;
@@ -24,14 +29,14 @@ u8 tFlashChipModel::execute(u32 command, u32 address, u8 data)
     case kReadManufacturer:
         if (state_ != tState::kIdReading) break;
         manufacturerRead_ = true;
-        return kManufacturer;
+        return manufacturer;
     case kReadAt:
         if (writing) break;
         state_ = tState::kReading;
         counter_ = address % kSize;
         return next();
     case kReadNext:
-        if (state_ == tState::kIdReading && manufacturerRead_) return kDevice;
+        if (state_ == tState::kIdReading && manufacturerRead_) return device;
         if (state_ != tState::kReading) break;
         return next();
     case kEndRead:  // the end commands are taken in any state

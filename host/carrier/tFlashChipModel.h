@@ -29,8 +29,6 @@ public:
     };
 
     static constexpr u32 kSize = 0x20000;
-    static constexpr u8 kManufacturer = 191;
-    static constexpr u8 kDevice = 73;
 
     tFlashChipModel() : memory_(kSize, 0xFF) { }
 
@@ -38,8 +36,13 @@ public:
     u8 execute(u32 command, u32 address, u8 data);
 
     std::vector<u8>& memory() { return memory_; }
+    // Little-endian words, as the card programmer puts them.
+    void putWord(u32 address, u32 value);
     u32 sectorSize = 4096;
     bool present = true;
+    // The ids the chip answers an id read with; another maker's chip answers others.
+    u8 manufacturer = 191;
+    u8 device = 73;
     // Commands that came outside their sequence, or that the chip does not know.
     u32 violations = 0;
 

@@ -23,7 +23,7 @@ public:
         if (status.isFatal()) return;
         std::lock_guard guard(lock_);
         if (refused(nTest::tPoolOperation::kAdd, status)) return;
-        if (resource == nullptr || identifier.failed()) {
+        if (resource == nullptr) {
             status.setCode(kStatusNoResource, kComponent, __FILE__, __LINE__);
             return;
         }

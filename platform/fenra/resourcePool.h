@@ -16,7 +16,6 @@
 #include "platform/ulm/tGUID.h"
 #include "platform/vek/memory.h"
 #include "platform/vek/sync.h"
-#include "platform/vek/tString.h"
 
 #include <string_view>
 
@@ -25,7 +24,7 @@ namespace nQVFENRA100 {
 // Codes of the resource pool.
 inline constexpr i32 kStatusResourceReserved = -51030;  // reserved already by an exclusive user
 inline constexpr i32 kStatusResourceExists = -51031;  // an entry under the same general identifier
-inline constexpr i32 kStatusNoResource = -51032;  // a null resource, or an identifier that could not be made
+inline constexpr i32 kStatusNoResource = -51032;  // a null resource
 
 // A number mask attached to a general identifier: only the numbers' bits under it are compared.
 class tMaskedIdentifier final : public nQVVEK100::tKernelObject {
@@ -55,7 +54,7 @@ private:
 
 class tGeneralIdentifier final : public iIdentifier {
 public:
-    // The name is copied; failed() tells when it could not be.
+    // The name is not copied: it must outlive the identifier, as the library's name constants do.
     tGeneralIdentifier(const nQVULM100::tGUID& guid, std::string_view name, u32 number) noexcept
         : guid_(guid), name_(name), number_(number)
     {
@@ -64,20 +63,19 @@ public:
     bool matches(const nQVULM100::tGUID& guid, std::string_view name, u32 number) const noexcept override
     {
         u32 mask = mask_ == nullptr ? 0xFFFFFFFF : mask_->mask();
-        return guid == guid_ && name == name_.str() && ((number ^ number_) & mask) == 0;
+        return guid == guid_ && name == name_ && ((number ^ number_) & mask) == 0;
     }
 
     const nQVULM100::tGUID& guid() const noexcept { return guid_; }
-    std::string_view name() const noexcept { return name_.str(); }
+    std::string_view name() const noexcept { return name_; }
     u32 number() const noexcept { return number_; }
     void setNumber(u32 number) noexcept { number_ = number; }
     // The mask stays its owner's and must outlive the identifier's use; null detaches it.
     void attachMask(const tMaskedIdentifier* mask) noexcept { mask_ = mask; }
-    bool failed() const noexcept { return name_.failed(); }
 
 private:
     nQVULM100::tGUID guid_;
-    nQVVEK100::tNString name_;
+    std::string_view name_;
     u32 number_;
     const tMaskedIdentifier* mask_ = nullptr;
 };

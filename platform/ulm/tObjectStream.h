@@ -13,8 +13,10 @@
 
 namespace nQVULM100 {
 
-constexpr i32 kStatusEndOfData = -50400;
-constexpr i32 kStatusBlockFull = -50401;
+// Codes of the stream's own, apart from the codes the maker's libraries share with the driver
+// (-50400 there means a device that timed out).
+constexpr i32 kStatusEndOfData = -50410;
+constexpr i32 kStatusBlockFull = -50411;
 
 class iObjectReader {
 public:

@@ -16,6 +16,7 @@ constexpr u32 kNothingThere = 0xFFFFFFFF;
 std::atomic<u64> gLiveBuses{0};
 std::atomic<u64> gLiveWindows{0};
 std::atomic<u64> gStrayAccesses{0};
+std::atomic<u64> gWindowsUntilFailure{0};
 
 // Windows and the lock that makes a run atomic; the two kinds differ only in what lies behind.
 class tBusBase : public iBus {
@@ -30,6 +31,10 @@ public:
     u32 createWindow(u32 offset, nQVTESK100::tStatus2& status) noexcept override
     {
         if (status.isFatal()) return 0;
+        if (gWindowsUntilFailure != 0 && --gWindowsUntilFailure == 0) {
+            status.setBareCode(kStatusOutOfMemory);
+            return 0;
+        }
         std::lock_guard guard(lock_);
         u32 handle = nextHandle_++;
         windows_[handle] = offset;
@@ -89,6 +94,12 @@ public:
         std::lock_guard guard(lock_);
         return query(space, region, item);
     }
+    iDMAChannel* createDMAChannel(u32 first, u32 second, nQVTESK100::tStatus2& status) noexcept override;
+    void destroyDMAChannel(iDMAChannel*& channel) noexcept override
+    {
+        delete channel;
+        channel = nullptr;
+    }
     i32 runAtomically(iAtomicOperation& operation) noexcept override
     {
         std::lock_guard guard(lock_);
@@ -108,6 +119,7 @@ protected:
     virtual void atomicRun(bool) noexcept { }
     virtual i32 accessStatus() noexcept { return 0; }
     virtual u32 query(u32, u32, u32) noexcept { return 0; }
+    virtual iDMAModel* dma() noexcept { return nullptr; }
 
 private:
     bool resolve(u32 window, u32 offset, u32& address) const noexcept
@@ -126,6 +138,76 @@ private:
     u32 nextHandle_ = 1;
 };
 
+// A channel whose every call reaches the engine under the bus's lock.
+class tChannel final : public iDMAChannel {
+public:
+    tChannel(iDMAModel& engine, std::recursive_mutex& lock) noexcept : engine_(engine), lock_(lock) { }
+    ~tChannel() override
+    {
+        std::lock_guard guard(lock_);
+        engine_.close();
+    }
+    void setAttribute(u32 attribute, u32 value, nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (status.isNotFatal()) run([&] { engine_.setting(false, attribute, value); });
+    }
+    void setPairedAttribute(u32 attribute, u32 value, nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (status.isNotFatal()) run([&] { engine_.setting(true, attribute, value); });
+    }
+    void set(u32 attribute, const tMemBlockReferenceBase& block, nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (status.isNotFatal()) run([&] { engine_.buffer(attribute, block.data(), block.size()); });
+    }
+    void control(u32 operation, nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (status.isNotFatal()) run([&] { engine_.control(operation); });
+    }
+    u64 query64(u32 item, nQVTESK100::tStatus2& status) noexcept override
+    {
+        u64 value = 0;
+        if (status.isNotFatal()) run([&] { value = engine_.query64(item); });
+        return value;
+    }
+    u32 query32(u32 item, nQVTESK100::tStatus2& status) noexcept override
+    {
+        u32 value = 0;
+        if (status.isNotFatal()) run([&] { value = engine_.query32(item); });
+        return value;
+    }
+
+private:
+    template <class F> void run(F&& call) noexcept
+    {
+        std::lock_guard guard(lock_);
+        call();
+    }
+
+    iDMAModel& engine_;
+    std::recursive_mutex& lock_;
+};
+
+iDMAChannel* tBusBase::createDMAChannel(u32 first, u32 second, nQVTESK100::tStatus2& status) noexcept
+{
+    if (status.isFatal()) return nullptr;
+    std::lock_guard guard(lock_);
+    iDMAModel* engine = dma();
+    if (engine == nullptr) {
+        status.setBareCode(kStatusNoDMA);
+        return nullptr;
+    }
+    if (i32 code = engine->open(first, second); code < 0) {
+        status.setBareCode(code);
+        return nullptr;
+    }
+    auto* channel = new tChannel(*engine, lock_);
+    if (channel == nullptr) {
+        engine->close();
+        status.setBareCode(kStatusOutOfMemory);
+    }
+    return channel;
+}
+
 class tModelBus final : public tBusBase {
 public:
     explicit tModelBus(iHardwareModel& model) noexcept : model_(model) { }
@@ -141,6 +223,7 @@ private:
     void atomicRun(bool entering) noexcept override { model_.atomicRun(entering); }
     i32 accessStatus() noexcept override { return model_.accessStatus(); }
     u32 query(u32 space, u32 region, u32 item) noexcept override { return model_.queryValue(space, region, item); }
+    iDMAModel* dma() noexcept override { return model_.dmaModel(); }
 
     iHardwareModel& model_;
 };
@@ -200,6 +283,7 @@ namespace nTest {
 u64 liveBuses() noexcept { return gLiveBuses; }
 u64 liveWindows() noexcept { return gLiveWindows; }
 u64 strayAccesses() noexcept { return gStrayAccesses; }
+void failWindowCreation(u64 n) noexcept { gWindowsUntilFailure = n; }
 
 }  // namespace nTest
 }  // namespace nQVVEK100

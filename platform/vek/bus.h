@@ -10,6 +10,7 @@
 
 #include "platform/qvTypes.h"
 #include "platform/tesk/tStatus2.h"
+#include "platform/vek/dma.h"
 #include "platform/vek/memory.h"
 
 namespace nQVVEK100 {
@@ -55,6 +56,11 @@ public:
     virtual i32 runAtomically(iAtomicOperation& operation) noexcept = 0;
     // Made once after a batch of writes, so that posted writes reach the device.
     virtual void postFlush(nQVTESK100::tStatus2& status) noexcept = 0;
+    // A DMA channel to the device (the arguments are the platform's); null with -50004 when the
+    // device has no DMA engine, or with the engine's own code.
+    virtual iDMAChannel* createDMAChannel(u32 first, u32 second, nQVTESK100::tStatus2& status) noexcept = 0;
+    // Destroys the channel and sets the pointer to null.
+    virtual void destroyDMAChannel(iDMAChannel*& channel) noexcept = 0;
 };
 
 // The hardware behind a forwarding bus, addressed in the device's own space. The 16-bit accesses
@@ -78,6 +84,8 @@ public:
     // Brackets the accesses of an atomic run.
     virtual void atomicRun(bool /*entering*/) noexcept { }
     virtual void postFlush() noexcept { }
+    // The device's DMA engine; none unless the model has one.
+    virtual iDMAModel* dmaModel() noexcept { return nullptr; }
 };
 
 // Null with -50352 when the bus cannot be made. The model must outlive the bus.

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace nQVVEK100 {
@@ -19,6 +20,11 @@ std::map<u32, std::shared_ptr<tNode>> gNodes;
 std::atomic<u64> gLiveNodes{0};
 std::atomic<u64> gHeldBuses{0};
 bool gAbsent = false;
+// Devices made by allocateDevice and not yet released, attached or not.
+std::map<tNode*, std::shared_ptr<tNode>> gAllocated;
+u32 gNextAllocatedId = 0x10000;  // above the ids that tests give their nodes
+bool gFailNextAllocation = false;
+i32 gFailNextAttach = 0;
 
 class tNode final : public iDevice, public std::enable_shared_from_this<tNode> {
 public:
@@ -73,6 +79,32 @@ public:
         std::lock_guard guard(gLock);
         blocks_[id].assign(bytes, bytes + count);
     }
+    void setStringAttribute(u32 id, const char* text, nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (!usable(status)) return;
+        std::lock_guard guard(gLock);
+        strings_[id] = text == nullptr ? "" : text;
+    }
+    void setByteVectorAttribute(u32 id, const tVector<u8>& bytes, nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (!usable(status)) return;
+        std::lock_guard guard(gLock);
+        byteVectors_[id].assign(bytes.begin(), bytes.end());
+    }
+
+    std::optional<std::string> stringAt(u32 id) const
+    {
+        auto found = strings_.find(id);
+        return found == strings_.end() ? std::nullopt : std::optional(found->second);
+    }
+    std::optional<std::vector<u8>> byteVectorAt(u32 id) const
+    {
+        auto found = byteVectors_.find(id);
+        return found == byteVectors_.end() ? std::nullopt : std::optional(found->second);
+    }
+    bool hasValue(bool fourCC, u32 id) const { return values_.count({fourCC ? tKind::kFourCC : tKind::kU32, id}) != 0; }
+    u32 parentId() const noexcept { return parent_; }
+    void setParent(u32 parent) noexcept { parent_ = parent; }
 
     iBus* acquireBus(nQVTESK100::tStatus2& status) noexcept override
     {
@@ -145,6 +177,8 @@ private:
     bool released_ = false;
     std::map<std::pair<tKind, u32>, u32> values_;
     std::map<u32, std::vector<u8>> blocks_;
+    std::map<u32, std::string> strings_;
+    std::map<u32, std::vector<u8>> byteVectors_;
     iBus* bus_ = nullptr;
     std::vector<std::shared_ptr<tNode>> holders_;  // one for each acquisition of the bus
 };
@@ -160,6 +194,55 @@ public:
         if (found != gNodes.end()) return found->second.get();
         status = kStatusUnknownDevice;
         return nullptr;
+    }
+
+    iDevice* allocateDevice() noexcept override
+    {
+        std::lock_guard guard(gLock);
+        if (std::exchange(gFailNextAllocation, false)) return nullptr;
+        auto node = std::make_shared<tNode>(gNextAllocatedId++, kNoDeviceID, nTest::tDeviceBus::kNone, nullptr);
+        tNode* device = node.get();
+        gAllocated[device] = std::move(node);
+        return device;
+    }
+    void attachDevice(iDevice* device, iDevice* parent, i32& status) noexcept override
+    {
+        if (status < 0) return;
+        std::lock_guard guard(gLock);
+        auto found = gAllocated.find(static_cast<tNode*>(device));
+        if (found == gAllocated.end() || gNodes.count(device->getDeviceID()) != 0) {
+            status = kStatusUnknownDevice;
+            return;
+        }
+        if (i32 code = std::exchange(gFailNextAttach, 0); code != 0) {
+            status = code;
+            return;
+        }
+        found->second->setParent(parent == nullptr ? kNoDeviceID : parent->getDeviceID());
+        gNodes[device->getDeviceID()] = found->second;
+    }
+    void detachDevice(iDevice* device, i32& status) noexcept override
+    {
+        if (status < 0) return;
+        std::lock_guard guard(gLock);
+        auto found = device == nullptr ? gNodes.end() : gNodes.find(device->getDeviceID());
+        if (found == gNodes.end() || found->second.get() != device) {
+            status = kStatusUnknownDevice;
+            return;
+        }
+        gNodes.erase(found);
+    }
+    void releaseDevice(iDevice* device) noexcept override
+    {
+        std::shared_ptr<tNode> node;
+        std::lock_guard guard(gLock);
+        auto found = gAllocated.find(static_cast<tNode*>(device));
+        if (found == gAllocated.end()) return;
+        node = std::move(found->second);
+        gAllocated.erase(found);
+        auto attached = gNodes.find(node->getDeviceID());
+        if (attached != gNodes.end() && attached->second == node) gNodes.erase(attached);
+        node->takeOut();
     }
 };
 
@@ -211,6 +294,8 @@ void clearDeviceTree() noexcept
 {
     std::lock_guard guard(gLock);
     while (!gNodes.empty()) removeDevice(gNodes.begin()->first);
+    for (auto& [device, node] : gAllocated) node->takeOut();
+    gAllocated.clear();
 }
 
 void setDeviceTreeAbsent(bool absent) noexcept
@@ -221,6 +306,45 @@ void setDeviceTreeAbsent(bool absent) noexcept
 
 u64 liveDevices() noexcept { return gLiveNodes; }
 u64 heldBuses() noexcept { return gHeldBuses; }
+
+std::optional<std::string> stringAttribute(iDevice* device, u32 id)
+{
+    std::lock_guard guard(gLock);
+    return static_cast<tNode*>(device)->stringAt(id);
+}
+
+std::optional<std::vector<u8>> byteVectorAttribute(iDevice* device, u32 id)
+{
+    std::lock_guard guard(gLock);
+    return static_cast<tNode*>(device)->byteVectorAt(id);
+}
+
+bool hasFourCCAttribute(iDevice* device, u32 id)
+{
+    std::lock_guard guard(gLock);
+    return static_cast<tNode*>(device)->hasValue(true, id);
+}
+
+std::vector<iDevice*> childrenOf(u32 parent)
+{
+    std::lock_guard guard(gLock);
+    std::vector<iDevice*> children;
+    for (auto& [id, node] : gNodes)
+        if (node->parentId() == parent) children.push_back(node.get());
+    return children;
+}
+
+void failNextAllocation() noexcept
+{
+    std::lock_guard guard(gLock);
+    gFailNextAllocation = true;
+}
+
+void failNextAttach(i32 code) noexcept
+{
+    std::lock_guard guard(gLock);
+    gFailNextAttach = code;
+}
 
 }  // namespace nTest
 }  // namespace nQVVEK100

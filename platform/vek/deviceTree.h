@@ -33,6 +33,9 @@ public:
     // Copies the block into `block`; -50104 when there is none.
     virtual void getBlockAttribute(u32 id, tVector<u8>& block, nQVTESK100::tStatus2& status) noexcept = 0;
     virtual void setBlockAttribute(u32 id, const u8* bytes, u64 count, nQVTESK100::tStatus2& status) noexcept = 0;
+    // A string attribute holds narrow text; a byte-vector attribute holds bytes as they are.
+    virtual void setStringAttribute(u32 id, const char* text, nQVTESK100::tStatus2& status) noexcept = 0;
+    virtual void setByteVectorAttribute(u32 id, const tVector<u8>& bytes, nQVTESK100::tStatus2& status) noexcept = 0;
 
     // The bus of the device; each acquisition is given back with releaseBus, which nulls the pointer.
     // Null with -50004 when the device has no bus (or was taken out of the tree).
@@ -57,6 +60,17 @@ public:
         if (code != 0) status.setCode(code, "qvvekk", __FILE__, __LINE__);
         return device;
     }
+
+    // A new device with an id of its own, outside the tree until it is attached; null when none
+    // can be made. Its attributes can be set before it is attached.
+    virtual iDevice* allocateDevice() noexcept = 0;
+    // Hangs the device below the parent; -50004 for a device that is attached already or released.
+    virtual void attachDevice(iDevice* device, iDevice* parent, i32& status) noexcept = 0;
+    // Takes the device out of the tree; it stays allocated. -50004 when it is not attached.
+    virtual void detachDevice(iDevice* device, i32& status) noexcept = 0;
+    // Destroys an allocated device, detaching it first when it is attached. A holder of its bus
+    // keeps it until the bus is given back.
+    virtual void releaseDevice(iDevice* device) noexcept = 0;
 
 protected:
     ~iDeviceTree() = default;

@@ -68,7 +68,8 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     row<tClasses<tCA2Driver, tCA2DriverPXI, tCA2DriverVOLX, tCA1Driver, tPXIA1Driver, tVOLXA2Driver>,
         tChassisBusLockStep, tChassisBusUsersStep>,
     // 4: the Volx module drivers, with the relay-count and read-back registries among them.
-    row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>, tClasses<tK21Driver, tK22Driver, tK23Driver, tVOLXA1Driver>>,
+    row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>,
+        tClasses<tK21Driver, tK22Driver, tK23Driver, tVOLXA1Driver>>,
     // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the
     // Tessel device driver.
     row<tClasses<tK62Driver, tK73Driver>, nQVTESSEL100::tCarrierIdLockStep>,

@@ -20,7 +20,6 @@ void tDigitalResources::create(const tGUID& driverGUID, u32 count, iCommand* com
     if (status.isFatal()) return;
     nQVFENRA100::tResourcePool* pool = nQVFENRA100::tResourcePool::instance(status);
     nQVFENRA100::tGeneralIdentifier identifier(driverGUID, nQVWEX100::kImmedDigPrimName, 0);
-    if (identifier.failed()) setOutOfMemory(status);
     if (status.isFatal() || pool == nullptr) return;
     for (u32 index = 0; index < count; ++index) {
         auto* port = new tDigitalPort(driverGUID, index, command);

@@ -10,7 +10,7 @@
 
 namespace nQVKOR100 {
 
-struct tStorageRow {
+struct tModuleRegisterRow {
     enum tBus : u32 { kPXI = 1, kVOLX = 2, kBoth = 3 };
 
     u32 number;
@@ -19,29 +19,29 @@ struct tStorageRow {
     u32 buses = kBoth;
 };
 
-inline constexpr tStorageRow writeOnly(u32 number, u32 buses = tStorageRow::kBoth) noexcept
+inline constexpr tModuleRegisterRow writeOnly(u32 number, u32 buses = tModuleRegisterRow::kBoth) noexcept
 {
     return {number, iHWStorage::kWriteOnly, iHWStorage::kNotVolatile, buses};
 }
 
-inline constexpr tStorageRow readOnly(u32 number, u32 buses = tStorageRow::kBoth) noexcept
+inline constexpr tModuleRegisterRow readOnly(u32 number, u32 buses = tModuleRegisterRow::kBoth) noexcept
 {
     return {number, iHWStorage::kReadOnly, iHWStorage::kVolatile, buses};
 }
 
 template <u64 N> class tModuleRegisters {
 public:
-    explicit constexpr tModuleRegisters(const std::array<tStorageRow, N>& rows) noexcept : rows_(rows) { }
+    explicit constexpr tModuleRegisters(const std::array<tModuleRegisterRow, N>& rows) noexcept : rows_(rows) { }
     ~tModuleRegisters() { deleteAll(); }
     tModuleRegisters(const tModuleRegisters&) = delete;
     tModuleRegisters& operator=(const tModuleRegisters&) = delete;
 
-    const std::array<tStorageRow, N>& rows() const noexcept { return rows_; }
+    const std::array<tModuleRegisterRow, N>& rows() const noexcept { return rows_; }
 
     // Makes the storage of the row through the factory, in place of one made before, when the
     // module on `bus` has the register; null otherwise and when the factory fails.
     tHWStorageWithSimulation* create(
-        iHWStorageFactory& factory, const tStorageRow& row, u32 width, u32 bus, tStatus2& status) noexcept
+        iHWStorageFactory& factory, const tModuleRegisterRow& row, u32 width, u32 bus, tStatus2& status) noexcept
     {
         tHWStorageWithSimulation*& storage = storages_[indexOf(row.number)];
         delete storage;
@@ -92,7 +92,7 @@ private:
         return N;
     }
 
-    const std::array<tStorageRow, N>& rows_;
+    const std::array<tModuleRegisterRow, N>& rows_;
     std::array<tHWStorageWithSimulation*, N> storages_{};
 };
 

@@ -66,9 +66,9 @@ TEST(TimingInfo, ReadsNothingOnceTheStatusHoldsAnError)
     tTimingInfo timing;
     timing.setCloseSettlingTime(500, status);
 
-    i32 code = -50400;
+    i32 code = nQVULM100::kStatusEndOfData;
     timing.readExternal(block.getReader(), code);
-    EXPECT_EQ(code, -50400);
+    EXPECT_EQ(code, nQVULM100::kStatusEndOfData);
     EXPECT_EQ(timing.getCloseSettlingTime(), 500u);
     EXPECT_EQ(timing.getMaxBusReleaseTime(), 0u);
 
@@ -76,7 +76,7 @@ TEST(TimingInfo, ReadsNothingOnceTheStatusHoldsAnError)
     nQVTest::load(block, nQVTest::tBytes().u32(1).u32(2).u32(3).bytes());
     code = 0;
     timing.readExternal(block.getReader(), code);
-    EXPECT_EQ(code, -50400);
+    EXPECT_EQ(code, nQVULM100::kStatusEndOfData);
     EXPECT_EQ(timing.getOpenSettlingTime(), 1u);
     EXPECT_EQ(timing.getCloseSettlingTime(), 2u);
     EXPECT_EQ(timing.getAdvCompleteDelay(), kNotSet);

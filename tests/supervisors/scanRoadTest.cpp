@@ -3,6 +3,8 @@
 // software and hardware triggers, and stop, abort and cancel end it. Afterwards the registry
 // entries, the trigger routes and the scan lock are free again. The poll timer runs on the virtual
 // clock.
+#include "hwPrimitives/interconnect/nSARPHelpers.h"
+#include "lib/utils/nVekTree.h"
 #include "platform/sarp/interconnectControl.h"
 #include "supervisors/scanLock.h"
 #include "supervisors/tFIFOSupervisor.h"
@@ -188,6 +190,145 @@ TEST_P(CAScanRoad, CancelOfARunningScanStopsAbortsAndPostsOneIsDoneEvent)
 
 INSTANTIATE_TEST_SUITE_P(, CAScanRoad, ::testing::Values(tCAArchitecture::kCA2, tCAArchitecture::kCA3),
     [](const auto& test) { return test.param == tCAArchitecture::kCA2 ? "CA2" : "CA3"; });
+
+// A CA1 module in a VOLX chassis, with its endpoint on the chassis interconnect bus as the CA1
+// driver makes it: com to ch0, a software trigger, com to ch1, a trigger out on line 5, the routed
+// trigger (line 2), the end; then the same scan loaded and run once more from the start, and a third
+// time, cancelled.
+TEST_F(ScanRoad, CA1InAVOLXChassisRunsUnderASoftwareAndAHardwareTriggerToOneIsDoneEvent)
+{
+    const char* commandClass = "nQVKOR100::tCA1Command";
+    tCA1ScanModule module(guid);
+    tStatus2 status;
+    nQVSARP_1_4::nTest::resetInterconnect();
+    std::vector<u8> guidBlock = {0, 0, 0, 0, 16, 0, 0, 0};
+    for (u8 byte : guid.bytes()) guidBlock.push_back(byte);
+    module.device()->setBlockAttribute(nVekTree::kGUIDAttribute, guidBlock.data(), guidBlock.size(), status);
+    nQVSARP100::tInterconnectBusEndpoint* endpoint =
+        nSARPHelpers::createInterconnectBusEndpoint(module.device(), status);
+    ASSERT_NE(endpoint, nullptr);
+    auto* fifo = module.makePrimitive(status, endpoint);
+    {
+        tRegisteredDevice device(guid, multiplexer(0, 8, u"mux4"), commandClass, *module.moduleStatus, fifo);
+        // The routing library chooses trigger line 2 (source 41) for the scan's wait; the routing
+        // register is the strobe register.
+        tCA1And2RoutableResource resource(
+            module.strobe.get(), module.auxiliary.get(), nullptr, &*module.mask, fifo, &guid);
+        resource.setRoutingAttribute(19, 41, status);
+
+        tFIFOSettings settings = settingsFor(guid, u"MUX4", commandClass,
+            requests({connect(u"com", u"ch0"), action(tAction::kWaitForTrigger, kSoftwareTrigger),
+                disconnect(u"com", u"ch0"), connect(u"com", u"ch1"), action(tAction::kGenerateTrigger, kLine5),
+                action(tAction::kWaitForTrigger, kRoutedTrigger)}),
+            0);
+        settings.setReserveHVAB(1, status);
+        settings.setStartEnforcesWaitingForTrigger(1, status);
+        tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+        task.configure(&settings, status);
+        task.reserve(map, status);
+        ASSERT_EQ(status.getCode(), 0);
+
+        for (u32 round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            stream(task).clearEvents();
+            run(task, tFIFOSupervisor::kLoad);
+            ASSERT_EQ(nQVSARP_1_4::nTest::liveRoutes().size(), 1u);
+            EXPECT_EQ(nQVSARP_1_4::nTest::liveRoutes()[0].line, 5u);
+            EXPECT_EQ(nQVSARP_1_4::nTest::liveRoutes()[0].kind, nQVSARP100::iIntent::tKind::kWriter);
+            EXPECT_EQ(module.sequencer().words().back(), 0x2C000000u) << "one end word, after the scan's words";
+            run(task, tFIFOSupervisor::kStart);
+            EXPECT_TRUE(module.registers.isClosed(0));
+            EXPECT_FALSE(module.registers.isClosed(1));
+            EXPECT_EQ(task.control(tFIFOSupervisor::kIsWaitingForTrigger, status), 1u);
+            letThreadsRun();
+            advance(31);
+            EXPECT_TRUE(stream(task).events().empty());
+
+            run(task, tFIFOSupervisor::kSoftwareTrigger);
+            EXPECT_FALSE(module.registers.isClosed(0));
+            EXPECT_TRUE(module.registers.isClosed(1));
+            advance(31);
+            EXPECT_TRUE(stream(task).events().empty()) << "waiting for line 2";
+            module.sequencer().pulseLine(2);
+            advance(31);
+            advance(100);
+            EXPECT_EQ(stream(task).events(), tEvents{kIsDone}) << "exactly one is-done event";
+            EXPECT_EQ(task.control(tFIFOSupervisor::kIsDone, status), 1u);
+            EXPECT_EQ(status.getCode(), 0);
+
+            run(task, tFIFOSupervisor::kStop);
+            run(task, tFIFOSupervisor::kEndScan);
+            EXPECT_TRUE(nQVSARP_1_4::nTest::liveRoutes().empty()) << "the trigger line is given back";
+        }
+        EXPECT_EQ(module.sequencer().pulsedLines(), (std::vector<u32>{5, 5}));
+
+        // A third run, cancelled while it waits for the software trigger: stopped, aborted, its
+        // line given back, and one is-done event.
+        stream(task).clearEvents();
+        run(task, tFIFOSupervisor::kLoad);
+        run(task, tFIFOSupervisor::kStart);
+        ASSERT_EQ(nQVSARP_1_4::nTest::liveRoutes().size(), 1u);
+        task.cancel(status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_EQ(stream(task).events(), tEvents{kIsDone});
+        EXPECT_FALSE(module.sequencer().isRunning());
+        EXPECT_TRUE(nQVSARP_1_4::nTest::liveRoutes().empty());
+        advance(100);
+        EXPECT_EQ(stream(task).events(), tEvents{kIsDone}) << "and no second one from the timer";
+        EXPECT_EQ(module.registers.unknownWords, 0u);
+        task.release(status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_FALSE(device.anythingTaken());
+        EXPECT_EQ(nQVVEK100::nTest::liveThreads(), 0u);
+        tStatus2 lock;
+        ASSERT_EQ(scanLock()->tryAcquire(lock), 1u) << "the scan lock is free";
+        scanLock()->release();
+    }
+    nQVSARP100::tInterconnectBusEndpointFactory::destroy(endpoint);
+    EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), 0u);
+}
+
+// A CA1 module that stays busy, or another module in its slot: the start fails with the stated
+// code within its bounded wait, nothing is armed or posted, and the release gives everything back.
+TEST_F(ScanRoad, CA1InAVOLXChassisThatCannotStartPostsNothing)
+{
+    struct tCase {
+        const char* what;
+        void (*fault)(nQVHost::tFaults&);
+        i32 code;
+    };
+    const tCase cases[] = {
+        {"stays busy", [](nQVHost::tFaults& f) { f.staysBusy = true; }, kStatusTimeout},
+        {"another module", [](nQVHost::tFaults& f) { f.otherModule = true; }, kStatusModuleMismatch},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        tCA1ScanModule module(guid);
+        tStatus2 status;
+        auto* fifo = module.makePrimitive(status);
+        tRegisteredDevice device(
+            guid, multiplexer(0, 8, u"mux4"), "nQVKOR100::tCA1Command", *module.moduleStatus, fifo);
+        tFIFOSettings settings = settingsFor(guid, u"mux4", "nQVKOR100::tCA1Command",
+            requests({connect(u"com", u"ch0"), action(tAction::kWaitForTrigger, kSoftwareTrigger)}), 0);
+        tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+        task.configure(&settings, status);
+        task.reserve(map, status);
+        run(task, tFIFOSupervisor::kLoad);
+        c.fault(module.registers.faults);
+        u64 before = tVirtualClock::nowUs();
+        tStatus2 start;
+        task.control(tFIFOSupervisor::kStart, start);
+        EXPECT_EQ(start.getCode(), c.code);
+        EXPECT_LT(tVirtualClock::nowUs() - before, 25000u);
+        letThreadsRun();
+        advance(100);
+        EXPECT_TRUE(stream(task).events().empty());
+        task.release(status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_FALSE(device.anythingTaken());
+        EXPECT_EQ(nQVVEK100::nTest::liveThreads(), 0u);
+    }
+}
 
 TEST_F(ScanRoad, PXIA1StepsUnderItsTriggersAndAnAbortEndsIt)
 {

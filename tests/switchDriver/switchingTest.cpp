@@ -200,6 +200,24 @@ TEST_F(DriverTest, SettledRequestsWriteThenWaitOrTest)
     EXPECT_EQ(next.getCode(), -200674);
 }
 
+// A switch state that a scan holds: nothing is written or waited for. The third configuration value
+// decides the code: 0 the driver's own -200176, 1 the registry's -200022.
+TEST_F(DriverTest, ASettledRequestOnAHeldSwitchStateWritesNothing)
+{
+    for (u32 busyIsError : {0u, 1u}) {
+        SCOPED_TRACE(busyIsError);
+        nQVHost::tConfiguration configuration = tDriverBench::configuration();
+        configuration.immediateExecuteTime = busyIsError;
+        tCreatedDriver driver = configured(configuration);
+        bench.control().log.clear();
+        tHeldSwitchState scan;
+        tStatus2 status;
+        driver->executeSettled({{nType::kCloseRelay, u"kr0c1"}}, status);
+        EXPECT_EQ(status.getCode(), busyIsError == 0 ? -200176 : -200022);
+        EXPECT_TRUE(bench.control().log.empty());
+    }
+}
+
 // Unlike the wait, a write that fails marks the driver whatever the error, a settling timeout too.
 TEST_F(DriverTest, ASettledWriteThatFailsMarksTheDriver)
 {

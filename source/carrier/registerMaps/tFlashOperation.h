@@ -28,6 +28,8 @@ public:
     tFlashOperation& operator=(const tFlashOperation&) = delete;
 
     bool holdsLock() const noexcept { return locked_; }
+    // The access mode that the last begin found.
+    u32 savedMode() const noexcept { return savedMode_; }
 
     // Saves the mode found, switches to the flash mode and selects the slot.
     void begin(tStatus2& status) noexcept;

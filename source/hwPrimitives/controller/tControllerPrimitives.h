@@ -9,8 +9,8 @@
 #pragma once
 
 #include "lib/chip/tQVK73ChipObject.h"
-#include "status/raisers.h"
 #include "platform/wex/digitalResources.h"
+#include "status/raisers.h"
 
 namespace nQVKOR100 {
 

@@ -18,10 +18,6 @@ void tVOLXA1_K2XImmediateModePrimitive::setCommands(const tCommandList& commands
         setError(status, kStatusInvalidArgument);
         return;
     }
-    if (resource_.failed()) {
-        setOutOfMemory(status);
-        return;
-    }
     if (hasImmediateExecuteTime(status) != 0)
         moduleStatus().checkModule(status);
     else

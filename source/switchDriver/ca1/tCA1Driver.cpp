@@ -16,7 +16,7 @@ namespace {
 using D = tCA1Driver;
 
 // In the order of creation.
-constexpr std::array<tStorageRow, 12> kRegisters = {{
+constexpr std::array<tModuleRegisterRow, 12> kRegisters = {{
     writeOnly(D::kControl),
     readOnly(D::kStatus),
     writeOnly(D::kFIFOData),
@@ -45,8 +45,8 @@ tCA1Driver::~tCA1Driver() { tearDownDevice(); }
 void tCA1Driver::initializeHardware(u32 simulatedValue, tStatus2& status) noexcept
 {
     factory_.initialize(simulatedValue, device, status);
-    for (const tStorageRow& row : registers_.rows())
-        registers_.create(factory_, row, kRegisterWidth, tStorageRow::kVOLX, status);
+    for (const tModuleRegisterRow& row : registers_.rows())
+        registers_.create(factory_, row, kRegisterWidth, tModuleRegisterRow::kVOLX, status);
     if (iHWStorage* control = registers_[kControl]) control->set32(3, 5, kControlMode, status);
     deleteFields();
     // Neither field has a register on this module: they never write.

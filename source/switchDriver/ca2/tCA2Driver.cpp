@@ -89,7 +89,7 @@ tCA2Driver::~tCA2Driver()
 void tCA2Driver::initializeHardware(u32 simulatedValue, tStatus2& status) noexcept
 {
     getHWStorageFactory().initialize(simulatedValue, device, status);
-    for (const tStorageRow& row : registers_.rows()) {
+    for (const tModuleRegisterRow& row : registers_.rows()) {
         createRegister(row, status);
         if (row.number == 2 && reg(1) != nullptr && reg(2) != nullptr && wantsReset() != 0) resetModule(status);
         if (row.number == 52 && reg(52) != nullptr) reg(52)->set32(kArchitectureFlag, 1, 1, status);
@@ -156,9 +156,9 @@ void tCA2Driver::releaseHardware(tStatus2& status) noexcept
     initialized_ = 0;
 }
 
-tHWStorageWithSimulation* tCA2Driver::createRegister(const tStorageRow& row, tStatus2& status) noexcept
+tHWStorageWithSimulation* tCA2Driver::createRegister(const tModuleRegisterRow& row, tStatus2& status) noexcept
 {
-    u32 bus = busFlag_ == kPXIBus ? tStorageRow::kPXI : tStorageRow::kVOLX;
+    u32 bus = busFlag_ == kPXIBus ? tModuleRegisterRow::kPXI : tModuleRegisterRow::kVOLX;
     return registers_.create(getHWStorageFactory(), row, kRegisterWidth, bus, status);
 }
 

@@ -24,10 +24,10 @@ class tCommonCA2AndCA3ModuleStatus;
 class tCA1And2TimingPrimitive;
 
 // The registers of a CA2 module, in the order they are made; register 61 only on the PXI bus.
-inline constexpr std::array<tStorageRow, 19> kCA2Registers = {writeOnly(1), readOnly(2), writeOnly(5), writeOnly(42),
-    writeOnly(43), writeOnly(46), writeOnly(47), readOnly(51), writeOnly(52), writeOnly(55), writeOnly(56),
-    writeOnly(57), writeOnly(58), readOnly(59), writeOnly(62), readOnly(63), writeOnly(61, tStorageRow::kPXI),
-    readOnly(64), readOnly(66)};
+inline constexpr std::array<tModuleRegisterRow, 19> kCA2Registers = {writeOnly(1), readOnly(2), writeOnly(5),
+    writeOnly(42), writeOnly(43), writeOnly(46), writeOnly(47), readOnly(51), writeOnly(52), writeOnly(55),
+    writeOnly(56), writeOnly(57), writeOnly(58), readOnly(59), writeOnly(62), readOnly(63),
+    writeOnly(61, tModuleRegisterRow::kPXI), readOnly(64), readOnly(66)};
 
 // Polls bit 2 of a CA module's status register until the module has finished its reset: steps of
 // 7500 microseconds halved down to 40, at most 215000 in all, and one more look of its own before a
@@ -68,7 +68,7 @@ public:
     virtual void setFactorySimulation(u32 on, tStatus2& status) noexcept;
     // Told every answer of isSimulated.
     virtual void onSimulationQueried(u32 simulatedAnswer, tStatus2& status) noexcept;
-    virtual tHWStorageWithSimulation* createRegister(const tStorageRow& row, tStatus2& status) noexcept;
+    virtual tHWStorageWithSimulation* createRegister(const tModuleRegisterRow& row, tStatus2& status) noexcept;
     virtual void endRelayCountAccess(tStatus2& status) noexcept;
     virtual void beginRelayCountAccess(tStatus2& status) noexcept;
 

@@ -13,7 +13,7 @@ namespace {
 
 using D = tK2XDriver;
 
-constexpr std::array<tStorageRow, 2> kRegisters = {{writeOnly(D::kRelays), writeOnly(D::kUpperRelays)}};
+constexpr std::array<tModuleRegisterRow, 2> kRegisters = {{writeOnly(D::kRelays), writeOnly(D::kUpperRelays)}};
 // The K23's first relay register starts with every relay released (its levels are active-low).
 constexpr u32 kK23Released = 0xFFFFFFFF;
 
@@ -30,9 +30,9 @@ bool tK2XDriver::isUp() const noexcept { return model_ == kK23 ? initialized_ !=
 void tK2XDriver::initializeHardware(u32 simulatedValue, tStatus2& status) noexcept
 {
     factory_.initialize(simulatedValue, device, model_ == kK22 ? kK22Qualifier : 0, status);
-    registers_.create(factory_, kRegisters[0], widthOf(model_), tStorageRow::kVOLX, status);
+    registers_.create(factory_, kRegisters[0], widthOf(model_), tModuleRegisterRow::kVOLX, status);
     if (model_ == kK23) {
-        registers_.create(factory_, kRegisters[1], widthOf(model_), tStorageRow::kVOLX, status);
+        registers_.create(factory_, kRegisters[1], widthOf(model_), tModuleRegisterRow::kVOLX, status);
         // The image only: it reaches the module with the first write.
         if (tHWStorageWithSimulation* relays = registers_[kRelays]) relays->set32(0, 32, kK23Released, status);
         if (status.isNotFatal()) initialized_ = 1;
@@ -66,9 +66,9 @@ void tK2XDriver::createPrimitives(
     nQVFENRA100::tResourcePool* pool = nQVFENRA100::tResourcePool::instance(status);
     if (port_ != nullptr && pool != nullptr) {
         resource_ = keepIfClean(new nQVWEX110::tImmedDigResource(*port_), status);
-        nQVFENRA100::tGeneralIdentifier identifier(driverGUID, nQVWEX100::kImmedDigPrimName, 0);
-        if (identifier.failed()) setOutOfMemory(status);
-        if (resource_ != nullptr) pool->addResource(identifier, resource_, status);
+        if (resource_ != nullptr)
+            pool->addResource(
+                nQVFENRA100::tGeneralIdentifier(driverGUID, nQVWEX100::kImmedDigPrimName, 0), resource_, status);
     }
     auto* timingPrimitive = keepIfClean(new tPassiveTimingPrimitive(timing), status);
     set.timing = timingPrimitive;

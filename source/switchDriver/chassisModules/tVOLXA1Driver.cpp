@@ -15,7 +15,7 @@ namespace {
 using D = tVOLXA1Driver;
 
 constexpr u32 kRegisterWidth = 32;
-constexpr std::array<tStorageRow, 2> kRegisters = {{writeOnly(D::kControl), readOnly(D::kStatus)}};
+constexpr std::array<tModuleRegisterRow, 2> kRegisters = {{writeOnly(D::kControl), readOnly(D::kStatus)}};
 constexpr u32 kSwitchedToSimulation[] = {D::kControl, D::kStatus};
 
 }  // namespace
@@ -27,8 +27,8 @@ tVOLXA1Driver::~tVOLXA1Driver() { tearDownDevice(); }
 void tVOLXA1Driver::initializeHardware(u32 simulatedValue, tStatus2& status) noexcept
 {
     factory_.initialize(simulatedValue, device, status);
-    for (const tStorageRow& row : registers_.rows())
-        registers_.create(factory_, row, kRegisterWidth, tStorageRow::kVOLX, status);
+    for (const tModuleRegisterRow& row : registers_.rows())
+        registers_.create(factory_, row, kRegisterWidth, tModuleRegisterRow::kVOLX, status);
     if (status.isNotFatal()) initialized_ = 1;
     if (simulatedValue != 0) setSimulated(1, status);
 }

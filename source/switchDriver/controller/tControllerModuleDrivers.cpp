@@ -39,8 +39,8 @@ void tControllerModuleDriver::initialize(const tGUID& driverGUID, u32 deviceID, 
     registerResources(status);
 }
 
-void tControllerModuleDriver::control(u32 code, nQVFENRA100::iControlParameterBlock*,
-    nQVFENRA100::iControlParameterBlock*, tStatus2& status) noexcept
+void tControllerModuleDriver::control(
+    u32 code, nQVFENRA100::iControlParameterBlock*, nQVFENRA100::iControlParameterBlock*, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
     switch (code) {
@@ -60,7 +60,8 @@ void tControllerModuleDriver::control(u32 code, nQVFENRA100::iControlParameterBl
         removePlaceholderResource(status);
         createResources(status);
         registerResources(status);
-        committed_ = 0;
+        // A placeholder that the pool still holds keeps the driver committed.
+        if (placeholder_ == nullptr) committed_ = 0;
         break;
     default: break;  // accepted, and nothing to do
     }
@@ -133,8 +134,14 @@ void tControllerModuleDriver::registerResources(tStatus2& status) noexcept
     if (status.isFatal() || pool_ == nullptr || digital_ == nullptr) return;
     std::array<nQVFENRA100::iResource*, kResources> all = resources();
     for (u32 resource = 0; resource < kResources && status.isNotFatal(); ++resource) {
+        if (published_[resource] != 0) continue;
         pool_->addResource(identifierOf(resource), all[resource], status);
         if (status.isNotFatal()) published_[resource] = 1;
+    }
+    // A refused addition takes back the ones before it, and with them the hardware.
+    if (status.isFatal()) {
+        runAlways(status, [&](tStatus2& own) { unregisterResources(own); });
+        releaseResources();
     }
 }
 
@@ -166,7 +173,8 @@ void tControllerModuleDriver::releaseResources() noexcept
 void tControllerModuleDriver::commitResources(tStatus2& status) noexcept
 {
     if (status.isFatal() || committed_ != 0) return;
-    if (pool_ == nullptr) {
+    // Nothing published (an initialize or a rebuild that failed): nothing to commit.
+    if (pool_ == nullptr || digital_ == nullptr) {
         setError(status, kStatusInvalidArgument);
         return;
     }
@@ -187,8 +195,8 @@ void tControllerModuleDriver::addPlaceholderResource(tStatus2& status) noexcept
         setOutOfMemory(status);
         return;
     }
-    pool_->addResource(nQVFENRA100::tGeneralIdentifier(driverGUID_, kPlaceholderName, kPlaceholderNumber),
-        placeholder_, status);
+    pool_->addResource(
+        nQVFENRA100::tGeneralIdentifier(driverGUID_, kPlaceholderName, kPlaceholderNumber), placeholder_, status);
     pool_->reserveResource(nQVFENRA100::tGUIDIdentifier(driverGUID_), nullptr, status);
 }
 

@@ -17,7 +17,7 @@ using D = tPXIA1Driver;
 constexpr u32 kRegisterWidth = 16;
 
 // In the order of creation.
-constexpr std::array<tStorageRow, 8> kRegisters = {{
+constexpr std::array<tModuleRegisterRow, 8> kRegisters = {{
     writeOnly(D::kFIFOData),
     {D::kControl, iHWStorage::kReadWrite, iHWStorage::kNotVolatile},
     writeOnly(D::kReset),
@@ -46,8 +46,8 @@ tPXIA1Driver::~tPXIA1Driver() { tearDownDevice(); }
 void tPXIA1Driver::initializeHardware(u32 simulatedValue, tStatus2& status) noexcept
 {
     factory_.initialize(simulatedValue, device, status);
-    for (const tStorageRow& row : registers_.rows())
-        registers_.create(factory_, row, kRegisterWidth, tStorageRow::kPXI, status);
+    for (const tModuleRegisterRow& row : registers_.rows())
+        registers_.create(factory_, row, kRegisterWidth, tModuleRegisterRow::kPXI, status);
     if (iHWStorage* reset = registers_[kReset]) {
         reset->set32(0, 1, 1, status);
         reset->flush(status);

@@ -18,7 +18,7 @@ namespace {
 using D = tVOLXA2Driver;
 
 // In the order of creation.
-constexpr std::array<tStorageRow, 8> kRegisters = {{
+constexpr std::array<tModuleRegisterRow, 8> kRegisters = {{
     writeOnly(D::kControl),
     readOnly(D::kStatus),
     writeOnly(D::kRelayData),
@@ -79,8 +79,8 @@ tVOLXA2Driver::~tVOLXA2Driver() { tearDownDevice(); }
 void tVOLXA2Driver::initializeHardware(u32 simulatedValue, tStatus2& status) noexcept
 {
     factory_.initialize(simulatedValue, device, status);
-    for (const tStorageRow& row : registers_.rows())
-        registers_.create(factory_, row, kRegisterWidth, tStorageRow::kVOLX, status);
+    for (const tModuleRegisterRow& row : registers_.rows())
+        registers_.create(factory_, row, kRegisterWidth, tModuleRegisterRow::kVOLX, status);
     if (simulatedValue == 0) chassis_.bringUp(device, tChassisPresence::kChassisRegistration, status);
     if (status.isNotFatal()) initialized_ = 1;
     if (simulatedValue != 0) setSimulated(1, status);

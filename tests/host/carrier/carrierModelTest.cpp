@@ -42,7 +42,7 @@ protected:
 TEST_F(CarrierModel, StrobesReadBackAsZeroAndStatusBitsIgnoreWrites)
 {
     bus->write32(window, 0x40, 0xFFFFFFFF);
-    EXPECT_EQ(bus->read32(window, 0x40), 0xFFFFF9E0u) << "pulses 0-4 gone, status bits 9 and 10 untouched";
+    EXPECT_EQ(bus->read32(window, 0x40), 0xFFFFC1E0u) << "pulses 0-4 gone, status bits 9 to 13 untouched";
     model.setStatus(0x40, 1u << 10);
     EXPECT_EQ(bus->read32(window, 0x40) & 0x600, 0x400u);
     bus->write32(window, 0x14, 0x12345678);

@@ -41,7 +41,8 @@ TEST_F(K73Chip, AFirstFlushWritesEveryWritableRegisterAndThenOnlyWhatChanged)
 {
     tStatus2 status;
     chip->flushAll(status, 0);
-    EXPECT_EQ(model.log(), (std::vector<tK73ChipModel::tAccess>{{true, 7, 0}, {true, 16, 0}, {true, 17, 0}, {true, 19, 0}}));
+    EXPECT_EQ(
+        model.log(), (std::vector<tK73ChipModel::tAccess>{{true, 7, 0}, {true, 16, 0}, {true, 17, 0}, {true, 19, 0}}));
     model.clearLog();
     tRegister control = chip->volxIOControl();
     control.write(nK73Field::kWhole, 0, status, 0);  // unchanged and clean: nothing
@@ -61,8 +62,8 @@ TEST_F(K73Chip, FieldsOutsideTheMapAndAccessesTheRegisterLacksAreRefused)
         i32 code;
     };
     for (const tCase& c : std::vector<tCase>{
-             {"no field 1 in AcquisitionControl",
-                 [&](tStatus2& s) { chip->acquisitionControl().set(1, 1, s); }, kStatusBadRegister},
+             {"no field 1 in AcquisitionControl", [&](tStatus2& s) { chip->acquisitionControl().set(1, 1, s); },
+                 kStatusBadRegister},
              {"field 2 takes two bits", [&](tStatus2& s) { chip->acquisitionControl().set(2, 4, s); },
                  kStatusValueTooWide},
              {"SerialDataOut cannot be read", [&](tStatus2& s) { chip->serialDataOut().refresh(s); },

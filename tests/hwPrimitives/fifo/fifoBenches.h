@@ -1,5 +1,5 @@
 // Modules with their FIFO primitives, as their drivers build them: a modelled CA2 or CA3 module and
-// a PXIA1 module on the PXI bus, and a VOLXA2 module in a VOLX chassis, each with the register
+// a PXIA1 module on the PXI bus, and a CA1 and a VOLXA2 module in a VOLX chassis, each with the register
 // storages of its FIFO primitive made through the driver's storage factory, a timing primitive, the
 // module status and the FIFO primitive itself. A module made simulated has no device and simulated
 // storages, seeded as the drivers seed them. Declare a module after the leak check.
@@ -135,6 +135,58 @@ public:
     nQVKOR100::tPXIHWStorageFactory factory;
     tStoragePtr fifoData, control, statusRegister, trigger;
     nQVKOR100::tPassiveTimingPrimitive timing{closeSettling(200)};
+    tOwned<nQVKOR100::tModuleStatus> moduleStatus;
+};
+
+// A CA1 module in slot 4 of a modelled VOLX chassis, with the storages of the CA1 driver: the FIFO
+// primitive over registers 5, 1, 56, 57, 51 and 47, a trigger-line mask field without a register,
+// and register 47 shared with the routing register of its routable resource (auxiliary register
+// 52). The FIFO primitive is the module's until `makePrimitive` hands it on.
+class tCA1ScanModule {
+public:
+    explicit tCA1ScanModule(const nQVULM100::tGUID& guid)
+        : registers(nQVHost::tCAArchitecture::kCA1, false), bench_(registers), guid_(guid)
+    {
+        using R = nQVHost::tCARegisters;
+        tStatus2 status;
+        factory.initialize(0, bench_.device(), status);
+        control = makeStorage(factory, R::kControl, iHWStorage::kWriteOnly);
+        control->set32(3, 5, 18, status);  // as the CA1 driver seeds it; it reaches the module with the start
+        statusRegister = makeStorage(factory, R::kStatus, iHWStorage::kReadOnly);
+        fifoData = makeStorage(factory, R::kFIFOData, iHWStorage::kWriteOnly);
+        strobe = makeStorage(factory, R::kStrobe, iHWStorage::kWriteOnly);
+        sequencerStatus = makeStorage(factory, R::kSequencerStatus, iHWStorage::kReadOnly);
+        auxiliary = makeStorage(factory, kAuxiliaryRegister, iHWStorage::kWriteOnly);
+        fifoReset = makeStorage(factory, R::kFIFOReset, iHWStorage::kWriteOnly);
+        arm = makeStorage(factory, R::kArm, iHWStorage::kWriteOnly);
+        mask.emplace(nullptr, status);
+        moduleStatus.reset(
+            new nQVKOR100::tCA1ModuleStatus(statusRegister.get(), timing, tVOLXBench::kModuleID, &factory, &guid_));
+        EXPECT_EQ(status.getCode(), 0) << "making the module";
+    }
+    nQVKOR100::tCA1And2FIFOPrimitive* makePrimitive(
+        tStatus2& status, nQVSARP100::tInterconnectBusEndpoint* endpoint = nullptr)
+    {
+        return new nQVKOR100::tCA1And2FIFOPrimitive(*moduleStatus, fifoData.get(), control.get(), fifoReset.get(),
+            arm.get(), sequencerStatus.get(), strobe.get(), &*mask, endpoint, status);
+    }
+    nQVVEK100::iDevice* device() { return bench_.device(); }
+    nQVHost::tVOLXChassisModel& chassis() { return bench_.chassis; }
+    nQVHost::tCASequencer& sequencer() { return registers.sequencer(); }
+
+    static constexpr u32 kAuxiliaryRegister = 52;
+
+    nQVHost::tCARegisters registers;
+
+private:
+    tVOLXBench bench_;
+    nQVULM100::tGUID guid_;
+
+public:
+    nQVKOR100::tVOLXHWStorageFactory factory;
+    tStoragePtr control, statusRegister, fifoData, strobe, sequencerStatus, auxiliary, fifoReset, arm;
+    nQVKOR100::tPassiveTimingPrimitive timing{closeSettling(200)};
+    std::optional<nQVKOR100::tTriggerLineMaskField> mask;
     tOwned<nQVKOR100::tModuleStatus> moduleStatus;
 };
 

@@ -202,3 +202,41 @@ TEST_F(K2XModule, AnotherModuleInTheSlotStopsTheListBeforeAnyReservation)
 }
 
 }  // namespace
+
+namespace {
+
+// The chassis library's ports on plain storages: line n is bit n of register 1, as wide as the
+// module's relays, and a port without its register refuses.
+TEST(K2XDigitalPorts, LinesAreTheBitsOfTheRelayRegister)
+{
+    nQVTest::tLeakCheck leaks;
+    tStatus2 status;
+    struct tRegisterImage final : nQVULM100::tCastableClass<tRegisterImage, nQVTOLM100::tHWStorage> {
+        tRegisterImage(u32 bits, tStatus2& s) : tCastChain(bits, kWriteOnly, kNotVolatile, s) { }
+        std::vector<u32> written;
+        void _read(tStatus2&) noexcept override { }
+        void _write(tStatus2& s) noexcept override { written.push_back(get32(0, getLength(s), s)); }
+        void _flushBus(tStatus2&) noexcept override { }
+    };
+    tRegisterImage wide(32, status), narrow(16, status), upper(32, status);
+    nQVTOLM100::nK21::tDigPort k21(&wide);
+    nQVTOLM100::nK22::tDigPort k22(&narrow);
+    nQVTOLM100::nK23::tDigPort k23(&wide, &upper);
+    k21.write(0x80000003, 0x80000001, status);
+    k22.write(0x00030001, 0xFFFFFFFF, status);  // the K22 has no line 16 or 17
+    k23.write(0x00000002, 0x00000002, status);
+    EXPECT_EQ(wide.written, (std::vector<u32>{0x80000001, 0x80000003}));
+    EXPECT_EQ(narrow.written, std::vector<u32>{0x0001});
+    EXPECT_TRUE(upper.written.empty());
+    u32 value = 0;
+    EXPECT_EQ(k21.read(0x0000000F, value, status), 1u);
+    EXPECT_EQ(value, 0x3u);
+    EXPECT_EQ(status.getCode(), 0);
+
+    nQVTOLM100::nK21::tDigPort missing(nullptr);
+    tStatus2 refused;
+    EXPECT_EQ(missing.write(1, 1, refused), 0u);
+    EXPECT_EQ(refused.getCode(), nQVTOLM100::kStatusNoCommunicator);
+}
+
+}  // namespace

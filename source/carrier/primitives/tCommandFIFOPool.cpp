@@ -1,0 +1,67 @@
+#include "carrier/primitives/tCommandFIFOPool.h"
+
+namespace nQVTESSEL100 {
+
+using namespace nQVKOR100;
+using nQVVEK100::tSyncGuard;
+
+tCommandFIFOPool::tCommandFIFOPool() noexcept
+{
+    tStatus2 own;
+    lock_ = nQVVEK100::syncOpen(nQVVEK100::tSyncKind::kMutex, own);
+}
+
+tCommandFIFOPool::~tCommandFIFOPool()
+{
+    if (lock_ != nullptr) nQVVEK100::syncClose(lock_);
+}
+
+void tCommandFIFOPool::initialize(
+    const nQVVEK100::tVector<tCommandFIFOPrimitive*>& primitives, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    if (lock_ == nullptr || !free_.empty() || !lent_.empty()) return setError(status, kStatusCarrierRefused);
+    for (tCommandFIFOPrimitive* primitive : primitives)
+        if (!free_.insert(primitive) || free_.failed()) return setOutOfMemory(status);
+}
+
+void tCommandFIFOPool::clearFree(tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    free_.clear();
+    if (free_.failed() || lent_.failed()) setOutOfMemory(status);
+}
+
+tCommandFIFOPrimitive* tCommandFIFOPool::acquire(tStatus2& status) noexcept
+{
+    if (status.isFatal()) return nullptr;
+    if (lock_ == nullptr) {
+        setError(status, kStatusCarrierRefused);
+        return nullptr;
+    }
+    tSyncGuard guard(lock_, status);
+    if (status.isFatal()) return nullptr;
+    if (free_.empty()) {
+        setError(status, kStatusNoFreeThread);
+        return nullptr;
+    }
+    tCommandFIFOPrimitive* primitive = *(free_.end() - 1);
+    if (!lent_.insert(primitive) || lent_.failed()) {
+        setOutOfMemory(status);
+        return nullptr;
+    }
+    free_.erase(primitive);
+    return primitive;
+}
+
+void tCommandFIFOPool::release(tCommandFIFOPrimitive* primitive, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    if (lock_ == nullptr) return setError(status, kStatusCarrierRefused);
+    tSyncGuard guard(lock_, status);
+    if (status.isFatal()) return;
+    if (!lent_.erase(primitive)) return setError(status, kStatusThreadNotLent);
+    if (!free_.insert(primitive) || free_.failed()) setOutOfMemory(status);
+}
+
+}  // namespace nQVTESSEL100
