@@ -25,7 +25,13 @@ enum : u32 {
     kAliveBit = 1u << 13,
     kStoredBit = 1u << 24,
     kCA3AliveBit = 1u << 26,
+    kTimingKindShift = 14,
+    kMeasuringBit = 1u << 25,
+    kMeasurementBit = 1u << 27,
 };
+constexpr u32 kStartupModeShift = 16;
+constexpr u32 kStartupModeSelected = 4;
+constexpr u32 kTenBits = 0x3FF;
 constexpr u32 kIdle = 0x22B0;
 
 // Control bits.
@@ -189,9 +195,13 @@ u32 tCARegisters::statusWord()
         return (busy() ? u32{kBusyBit} : 0u) | loading;
     }
     u32 value = kIdle;
-    if (architecture_ == tCAArchitecture::kCA3) value |= kCA3AliveBit;
-    if (faults.otherModule) value &= ~(kAliveBit | kCA3AliveBit);
     u64 now = nowUs();
+    if (architecture_ == tCAArchitecture::kCA3) {
+        value |= kCA3AliveBit | (timingKind & 3) << kTimingKindShift;
+        if (measurement.present) value |= kMeasurementBit;
+        if (measurement.staysBusy || now < measureBusyUntil_) value |= kMeasuringBit;
+    }
+    if (faults.otherModule) value &= ~(kAliveBit | kCA3AliveBit);
     bool stuck = faults.staysBusy;
     if (busy()) value |= kBusyBit;
     if (stuck || now < accessUntil_) value |= kAccessPendingBit;
@@ -222,6 +232,8 @@ void tCARegisters::controlChanged(u32 old, u32 value)
         accessUntil_ = now + accessTime;
         ++counterStores;
     }
+    if (architecture_ == tCAArchitecture::kCA3 && rising(old, value, kReload))
+        busyUntil_ = std::max(busyUntil_, now + resetTime);
     if (architecture_ == tCAArchitecture::kCA2 && rising(old, value, kReload) && counterMemory.read) {
         for (u32 relay = 0; relay < kCounterSlots; ++relay) {
             u32 count = 0;
@@ -231,8 +243,15 @@ void tCARegisters::controlChanged(u32 old, u32 value)
     }
 }
 
+u32 tCARegisters::measurementResult()
+{
+    if (nowUs() < measureDoneAt_) return 0;
+    return (measurement.value & kTenBits) << 1 | 1;
+}
+
 u32 tCARegisters::load(u32 reg)
 {
+    if (architecture_ == tCAArchitecture::kCA3 && reg == kMeasureResult) return measurementResult();
     switch (reg) {
     case kStatus: return statusWord();
     case kQueueCount: return architecture_ == tCAArchitecture::kCA3 ? queued() : plain(reg);
@@ -248,6 +267,18 @@ void tCARegisters::store(u32 reg, u32 value)
     u32 old = plain(reg);
     registers_[reg] = value;
     u64 now = nowUs();
+    if (architecture_ == tCAArchitecture::kCA3) {
+        if (reg == kCommand && (plain(kStartupMode) >> kStartupModeShift & 0xFF) == kStartupModeSelected) {
+            startupCommands_.push_back(value);
+            return;
+        }
+        if (reg == kMeasureStart && rising(old, value, 1)) {
+            ++measurementsStarted;
+            measureBusyUntil_ = now + measurement.busyTime;
+            measureDoneAt_ = now + measurement.resultTime;
+            return;
+        }
+    }
     switch (reg) {
     case kCommand: command(value); break;
     case kControl:

@@ -7,12 +7,19 @@
 // template (0 on a CA3, 0x23000000 on a CA1) right before a delay word belongs to the delay and
 // moves nothing, although it reads as a bank word.
 //
-// Register 2 idles at 0x22B0 (bits 4, 5, 7, 9 and 13; the CA3 also bit 26; the CA1 at 0). A load
-// request (bit 1 of register 1) keeps status bit 2 set for the access time: a CA1 loads its EEPROM,
-// a CA2 hands its counter memory over, a CA3 (bit 2 of register 1) stores its counters. The
-// relay counters count every change of a contact; they are read through registers 62 and 63, and,
-// on a CA2, handed over through the module EEPROM on a begin-access request and taken back on the
-// bit-8 pulse. Register 58 selects the bank whose state register 59 reads.
+// Register 2 idles at 0x22B0 (bits 4, 5, 7, 9 and 13; the CA3 also bit 26, and bit 27 while it can
+// measure; the CA1 at 0). A load request (bit 1 of register 1) keeps status bit 2 set for the access
+// time: a CA1 loads its EEPROM, a CA2 hands its counter memory over, a CA3 (bit 2 of register 1) stores its counters.
+// The relay counters count every change of a contact; they are read through registers 62 and 63, and, on a CA2, handed
+// over through the module EEPROM on a begin-access request and taken back on the bit-8 pulse. Register 58 selects the
+// bank whose state register 59 reads.
+//
+// A CA3 module also has a start-up mode, a measurement and a choice of timing. While bits 16 to 23
+// of register 67 hold 4, a word written to register 55 is a start-up command, which moves nothing.
+// A rising bit 8 of register 1 keeps it busy for the reset time. Status bit 27 tells that the module
+// can measure; a rising bit 0 of register 10 starts a measurement, which keeps status bit 25 set for
+// the measurement's busy time; once its time is up, register 11 reads the 10-bit result in bits 1
+// to 10 and done in bit 0, until the next start. Status bits 14 and 15 tell the timing kind.
 //
 // The FIFO side (tCASequencer): register 5 fills the command FIFO, 56 empties it, 57 arms the
 // sequencer, bit 0 of register 1 starts it, register 51 shows where it stands, and register 47 (32
@@ -42,6 +49,9 @@ public:
         kSequencerStatus = 51,
         kQueueCount = 54,
         kCommand = 55,
+        kMeasureStart = 10,
+        kMeasureResult = 11,
+        kStartupMode = 67,
         kReadBackSelect = 58,
         kReadBackData = 59,
         kCounterSelect = 62,
@@ -77,6 +87,22 @@ public:
 
     tCounterMemory counterMemory;
 
+    // The CA3 measurement: whether the module has one, what it measures (10 bits, two's complement),
+    // how long status bit 25 stays set after a start, and when after the start the result is there.
+    struct tMeasurement {
+        bool present = true;
+        u32 value = 0x1A5;
+        u64 busyTime = 150;
+        u64 resultTime = 400;
+        bool staysBusy = false;
+    };
+    tMeasurement measurement;
+    u32 measurementsStarted = 0;
+    // Status bits 14 and 15 of a CA3: 3 for its own timing, 0 for the CA1/CA2 timing.
+    u32 timingKind = 0;
+    // The start-up commands a CA3 took, in order.
+    const std::vector<u32>& startupCommands() const { return startupCommands_; }
+
     // Microseconds a word keeps the module busy (a delay word: its own length).
     u64 wordTime = 20;
     u64 settleTime = 200;
@@ -105,6 +131,7 @@ private:
     bool busy() const;
     void controlChanged(u32 old, u32 value);
     u32 bankState(u32 bank);
+    u32 measurementResult();
 
     tCAArchitecture architecture_;
     tCA2RelayModule relays_;
@@ -123,6 +150,9 @@ private:
     u32 selectedRelay_ = 0;
     bool counterWrite_ = false;
     u32 latchedCounter_ = 0;
+    u64 measureBusyUntil_ = 0;
+    u64 measureDoneAt_ = ~u64{0};
+    std::vector<u32> startupCommands_;
     tCASequencer sequencer_{[this](u32 word) { execute(word); }};
 };
 

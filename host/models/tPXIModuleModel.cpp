@@ -25,7 +25,7 @@ u32 tPXIModuleModel::readRegister(u32 region, u32 offset, u32 bits)
 {
     if (readsAllOnes) return bits == 32 ? 0xFFFFFFFF : (1u << bits) - 1;
     if (region == kSerialRegion) return eeprom_ != nullptr && offset == serialRegister_ * 4 ? eeprom_->read() : 0;
-    if (region == kFlashControlRegion) return controls_[offset];
+    if (region == kFlashControlRegion) return offset == kSignatureOffset ? signature : controls_[offset];
     if (region != kRegisterRegion) return 0;
     if (flashMode()) return flash_->read(flashAddress(offset));
     return registers_.read(bits_ == 32 ? offset / 4 : offset);

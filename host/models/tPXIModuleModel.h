@@ -3,7 +3,7 @@
 // register of region 0, and, on CA3 modules, a parallel flash chip whose 4-KB page shows in region
 // 3 while the flash-access controls of region 2 are set (0xF4 written 1). The controls at 0xB0,
 // 0xC0, 0xC4, 0xD4 (the page) and 0xF4 read back what was written; their values at power-up are
-// given by the test.
+// given by the test. Offset 0x460 of region 2 holds the module's identification value.
 #pragma once
 
 #include "host/models/iRegisterSide.h"
@@ -22,6 +22,8 @@ public:
     static constexpr u32 kRegisterRegion = 3;
     static constexpr u32 kFlashPageControl = 0xD4;
     static constexpr u32 kFlashAccessControl = 0xF4;
+    static constexpr u32 kSignatureOffset = 0x460;
+    static constexpr u32 kCA3Signature = 0x40133133;
 
     // The registers must outlive the model; `registerBits` is 32 or 16.
     tPXIModuleModel(iRegisterSide& registers, u32 registerBits) : registers_(registers), bits_(registerBits) { }
@@ -35,6 +37,8 @@ public:
     std::map<u32, u32>& flashControls() { return controls_; }
     // The writes to the flash-access controls, in order: offset and value.
     const std::vector<std::pair<u32, u32>>& controlWrites() const { return controlWrites_; }
+    // What offset 0x460 of region 2 reads; a CA2 module's is any other value.
+    u32 signature = 0;
     // The platform's answer to the query of the control setting.
     u32 controlSetting = 0;
     // Every access of the module reads all ones; -50004 from the bus after each access, when set.

@@ -89,6 +89,7 @@ inline constexpr i32 kStatusLineModeConflict = -201436;  // an analog-bus line i
 
 // Driver internals.
 inline constexpr i32 kStatusInvalidArgument = -223100;  // an argument, selector or state not handled
+inline constexpr i32 kStatusCallerBufferShort = -223101;  // the size needed was written to the caller first
 inline constexpr i32 kStatusNoCommand = -223102;
 inline constexpr i32 kStatusNoHandler = -223103;
 inline constexpr i32 kStatusNoWaitTriggerWord = -223104;  // a wait placeholder with no routed trigger source
@@ -108,8 +109,14 @@ inline constexpr i32 kStatusBadLineMode = -223142;  // a digital line mode other
 inline constexpr i32 kStatusDelayTooLong = -223143;  // a scan delay beyond what the timing register holds
 inline constexpr i32 kStatusCA3StatusBits = -223145;  // exactly one of the CA3 status bits 14 and 15 set
 inline constexpr i32 kStatusActionsBeyondTable = -223146;  // more relay actions than the table has rows for
-inline constexpr i32 kStatusFlashInitialize = -223149;  // a flash chip without a device, or initialised twice
+inline constexpr i32 kStatusLoaderLoaded = -223148;  // a driver loader initialised a second time
+// No device where one is needed: a flash chip without one or initialised twice, a device id that the
+// device tree does not know.
+inline constexpr i32 kStatusNoUsableDevice = -223149;
+inline constexpr i32 kStatusLoaderEmpty = -223150;  // a driver loader asked before it loaded a driver
+inline constexpr i32 kStatusFlashVerify = -223151;  // a flash image read back differs from what was written
 inline constexpr i32 kStatusFlashRange = -223152;  // flash addresses beyond the chip or below its programmable part
+inline constexpr i32 kStatusImageTooLarge = -223153;  // a firmware image larger than the flash area it goes to
 inline constexpr i32 kStatusFlashNullBuffer = -223154;
 inline constexpr i32 kStatusNoDeviceBus = -223156;  // a Tessel device's object used before it has its bus
 inline constexpr i32 kStatusNoFlashChip = -223163;  // a slot flash access where no chip answered

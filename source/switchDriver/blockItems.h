@@ -44,6 +44,17 @@ inline void readClassName(iControlParameterBlock& block, nQVVEK100::tNString& na
     withBrokerCode(status, [&](i32& code) { block.getReader().readNString(name, code); });
 }
 
+// `count` single bytes.
+inline void readBytes(iControlParameterBlock& block, u8* bytes, u32 count, tStatus2& status) noexcept
+{
+    withBrokerCode(status, [&](i32& code) { block.getReader().readBytes(bytes, count, code); });
+}
+
+inline void writeBytes(iControlParameterBlock& block, const u8* bytes, u32 count, tStatus2& status) noexcept
+{
+    withBrokerCode(status, [&](i32& code) { block.getWriter().writeBytes(bytes, count, code); });
+}
+
 inline void writeU32(iControlParameterBlock& block, u32 value, tStatus2& status) noexcept
 {
     withBrokerCode(status, [&](i32& code) { block.getWriter().writeU32(value, code); });

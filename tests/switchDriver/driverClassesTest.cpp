@@ -48,6 +48,7 @@ struct tDriverRow {
     const char* commandClass;
     u32 generation;
     std::vector<tWrite> bringUpWrites;
+    u32 signature = 0;  // what a PXI module shows as its identification
     tModel model = tModel::kCA;
     bool endpoint = false;
     std::vector<u32> watched = {1, 61};
@@ -62,34 +63,42 @@ struct tDriverRow {
 // to 7: 18). In a VOLX chassis the sixth configuration value is 0, so there is no reset, and the
 // module has no register 61.
 constexpr u32 kRelayCountMode = 18 << 3;
+const std::vector<tWrite> kCA3BringUp = {{61, 0}, {61, 0}, {61, 0}, {1, 0}, {1, 0}};
 const tDriverRow kRows[] = {
     {"nQVKOR100::tCA2DriverPXI", tModuleBus::kPXI, tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tK41Command", 2,
         {{1, 0x2}, {1, 0x102}, {1, 0x2}, {61, 0}, {61, 0}, {61, 0}, {1, 0}, {1, kRelayCountMode}}},
     {"nQVKOR100::tCA2DriverVOLX", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tK41Command",
-        2, {{1, 0}, {1, kRelayCountMode}}, tModel::kCA, true},
+        2, {{1, 0}, {1, kRelayCountMode}}, 0, tModel::kCA, true},
+    // A CA3 is not reset without the sixth value: the two fields and the timing mode on register 61,
+    // the FIFO primitive's start bit, the relay-count primitive's cleared access request.
+    {"nQVKOR100::tCA3Driver", tModuleBus::kPXI, tCAArchitecture::kCA3, "nQVKOR100::nCA2CommandSeeds::tM46Command", 3,
+        kCA3BringUp},
+    // Through the loader, a module with the CA3 identification; the loader answers 1032 itself.
+    {"nQVKOR100::tCA2AndCA3DriverLoader", tModuleBus::kPXI, tCAArchitecture::kCA3,
+        "nQVKOR100::nCA2CommandSeeds::tM46Command", 0x80000003, kCA3BringUp, 0x40133133},
     // The CA1 sets its mode field (bits 3 to 7: 18) in register 1, which the FIFO primitive's
     // start bit carries to the module; then the identity is read, each of its two fields after a
     // load request (bit 1 set, then cleared).
     {"nQVKOR100::tCA1Driver", tModuleBus::kVOLX, tCAArchitecture::kCA1, "nQVKOR100::tCA1Command", 1,
         {{1, kRelayCountMode}, {1, kRelayCountMode | 0x2}, {1, kRelayCountMode}, {1, kRelayCountMode | 0x2},
             {1, kRelayCountMode}},
-        tModel::kCA, true},
+        0, tModel::kCA, true},
     // The PXIA1 sets bit 0 of register 4 once; it has an endpoint but no chassis.
-    {"nQVKOR100::tPXIA1Driver", tModuleBus::kPXI, tCAArchitecture::kCA2, "nQVKOR100::tPXIA1Command", 1, {{4, 1}},
+    {"nQVKOR100::tPXIA1Driver", tModuleBus::kPXI, tCAArchitecture::kCA2, "nQVKOR100::tPXIA1Command", 1, {{4, 1}}, 0,
         tModel::kPXIA1, true, {4}, nQVHost::tPXIA1Registers::kCommand},
     // A VOLXA2 of another module id than 5 never asks for its variant.
-    {"nQVKOR100::tVOLXA2Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tVOLXA2Command", 1, {},
+    {"nQVKOR100::tVOLXA2Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tVOLXA2Command", 1, {}, 0,
         tModel::kVOLXA2, false, {40}, nQVHost::tVOLXA2Registers::kBanks0To3},
     // A K53 of the A1 architecture is written only by its command words.
-    {"nQVKOR100::tVOLXA1Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tVOLXA1K53Command", 1, {},
+    {"nQVKOR100::tVOLXA1Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tVOLXA1K53Command", 1, {}, 0,
         tModel::kK53, false, {2}, nQVHost::tK53Registers::kControl, false},
     // The K2X modules are written only through their digital port, register 1 (and 6 on a K23).
-    {"nQVKOR100::tK21Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tK2XCommand", 1, {}, tModel::kK2X,
-        false, {6}, nQVHost::tK2XRegisters::kRelays, false},
-    {"nQVKOR100::tK22Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tK2XCommand", 1, {}, tModel::kK2X,
-        false, {6}, nQVHost::tK2XRegisters::kRelays, false},
-    {"nQVKOR100::tK23Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tK23Command", 1, {}, tModel::kK23,
-        false, {6}, nQVHost::tK2XRegisters::kRelays, false},
+    {"nQVKOR100::tK21Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tK2XCommand", 1, {}, 0,
+        tModel::kK2X, false, {6}, nQVHost::tK2XRegisters::kRelays, false},
+    {"nQVKOR100::tK22Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tK2XCommand", 1, {}, 0,
+        tModel::kK2X, false, {6}, nQVHost::tK2XRegisters::kRelays, false},
+    {"nQVKOR100::tK23Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tK23Command", 1, {}, 0,
+        tModel::kK23, false, {6}, nQVHost::tK2XRegisters::kRelays, false},
 };
 
 // The registers of a row's module other than a CA module; null for a CA module.
@@ -198,6 +207,7 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
     {
         tRowModule placed(row);
         tModelledModule& module = *placed.module;
+        if (row.model == tModel::kCA && module.pxiModel() != nullptr) module.pxiModel()->signature = row.signature;
         tNamedDriver driver(row.className);
         auto& requests = *driver.requests;
         tStatus2 status;
@@ -213,6 +223,7 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
 
         requests.connect(u"com", u"ch1", status);
         ASSERT_EQ(status.getCode(), 0) << "connect";
+        nQVVEK100::nTest::advanceVirtualClock(1000000);  // a CA3 works through its queue meanwhile
         EXPECT_EQ(placed.isClosed(row, 1), !simulated) << "a simulated module is never written";
         EXPECT_FALSE(placed.isClosed(row, 0));
         auto positions = requests.relayStates({u"k1"}, status);

@@ -61,6 +61,12 @@ public:
         return std::get<std::unique_ptr<tVOLXBench>>(place_)->device();
     }
     u32 deviceID() { return device()->getDeviceID(); }
+    // The module model behind the PXI bus; null in a chassis.
+    nQVHost::tPXIModuleModel* pxiModel()
+    {
+        auto* pxi = std::get_if<std::unique_ptr<tPXIBench>>(&place_);
+        return pxi != nullptr ? &(*pxi)->model : nullptr;
+    }
     nQVHost::tVOLXChassisModel& chassis() { return std::get<std::unique_ptr<tVOLXBench>>(place_)->chassis; }
     // The registers in the place: `registers`, or the caller's.
     const nQVHost::tLoggedRegisters& placed() const { return *placed_; }

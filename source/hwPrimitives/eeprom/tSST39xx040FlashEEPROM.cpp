@@ -46,7 +46,7 @@ tSST39xx040FlashEEPROM::~tSST39xx040FlashEEPROM()
 void tSST39xx040FlashEEPROM::initialize(nQVVEK100::iDevice* device, u32 lowestProgrammable, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    if (device == nullptr || device_ != nullptr) return setError(status, kStatusFlashInitialize);
+    if (device == nullptr || device_ != nullptr) return setError(status, kStatusNoUsableDevice);
     lowestProgrammable_ = lowestProgrammable;
     device_ = device;
     bus_ = device->acquireBus(status);

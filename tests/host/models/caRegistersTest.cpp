@@ -21,7 +21,7 @@ TEST(CARegisters, ACA3QueueCountsDrainsAndRecordsAnOverrun)
     EXPECT_EQ(registers.read(tCARegisters::kStatus) & 1, 1u);
     nQVVEK100::nTest::advanceVirtualClock(127 * (registers.wordTime + registers.settleTime) * 1000);
     EXPECT_EQ(registers.read(tCARegisters::kQueueCount), 0u);
-    EXPECT_EQ(registers.read(tCARegisters::kStatus), 0x040022B0u);
+    EXPECT_EQ(registers.read(tCARegisters::kStatus), 0x0C0022B0u);  // idle, alive, able to measure
 }
 
 TEST(CARegisters, CountsEveryChangeOfAContactAndReportsBanks)

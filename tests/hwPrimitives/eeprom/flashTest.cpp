@@ -107,7 +107,7 @@ TEST(ParallelFlashInitialize, RefusesANullDeviceASecondCallAndWorksOnNoBus)
     tSST39xx040FlashEEPROM flash;
     tStatus2 status;
     flash.initialize(nullptr, kLowest, status);
-    EXPECT_EQ(status.getCode(), kStatusFlashInitialize);
+    EXPECT_EQ(status.getCode(), kStatusNoUsableDevice);
 
     nQVVEK100::iDevice* busless =
         nQVVEK100::nTest::addDevice(31, nQVVEK100::kNoDeviceID, nQVVEK100::nTest::tDeviceBus::kNone);
@@ -121,7 +121,7 @@ TEST(ParallelFlashInitialize, RefusesANullDeviceASecondCallAndWorksOnNoBus)
     EXPECT_EQ(afterwards.getCode(), kStatusInvalidArgument);
     tStatus2 again;
     withoutBus.initialize(busless, kLowest, again);
-    EXPECT_EQ(again.getCode(), kStatusFlashInitialize);
+    EXPECT_EQ(again.getCode(), kStatusNoUsableDevice);
     nQVVEK100::nTest::removeDevice(31);
 }
 
