@@ -3,6 +3,7 @@
 // named by.
 #pragma once
 
+#include "host/loader/tNamedDriver.h"
 #include "host/models/tCARegisters.h"
 #include "host/requests/tDriverRequests.h"
 #include "host/topology/tTopology.h"
@@ -92,33 +93,10 @@ private:
     std::variant<std::monostate, std::unique_ptr<tPXIBench>, std::unique_ptr<tVOLXBench>> place_;
 };
 
-// A driver created by name and destroyed through its class.
-class tNamedDriver {
+// A driver created by name and destroyed through its class; a test fails when the name makes none.
+class tNamedDriver : public nQVHost::tNamedDriver {
 public:
-    explicit tNamedDriver(const char* className)
-    {
-        i32 code = 0;
-        nQVULM100::tObject* object = nQVULM100::tClass::forName(className, code).newInstance(code);
-        driver_ = nQVULM100::brokerCast<nQVFENRA100::iDriver>(object);
-        EXPECT_NE(driver_, nullptr) << className;
-        requests.emplace(*driver_);
-    }
-    ~tNamedDriver()
-    {
-        if (driver_ == nullptr) return;
-        i32 code = 0;
-        nQVULM100::tObject* object = driver_->___ULMGetTObject();
-        object->getClass(code).deleteInstance(object, code);
-    }
-    tNamedDriver(const tNamedDriver&) = delete;
-    tNamedDriver& operator=(const tNamedDriver&) = delete;
-
-    template <class T> T* as() const { return nQVULM100::brokerCast<T>(driver_->___ULMGetTObject()); }
-
-    std::optional<nQVHost::tDriverRequests> requests;
-
-private:
-    nQVFENRA100::iDriver* driver_ = nullptr;
+    explicit tNamedDriver(const char* className) : nQVHost::tNamedDriver(className) { EXPECT_TRUE(*this) << className; }
 };
 
 // True when none of the seven registries holds an entry of the GUID.
