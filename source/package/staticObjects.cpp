@@ -6,6 +6,7 @@
 #include "caps/tTesselCapabilitiesManagerGenerated.h"
 #include "carrier/analogBus/tAnalogBussesManager.h"
 #include "carrier/caps/tCapabilitiesManager.h"
+#include "carrier/driver/tCarrierDriver.h"
 #include "carrier/utility/carrierIdLock.h"
 #include "carrier/utility/tCarrierInfo.h"
 #include "carrier/utility/tDeviceInfo.h"
@@ -74,7 +75,8 @@ constexpr tStaticInitializer kStaticInitializers[] = {
         tClasses<tK21Driver, tK22Driver, tK23Driver, tVOLXA1Driver>>,
     // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the
     // Tessel device driver.
-    row<tClasses<tK62Driver, tK73Driver, tCA2AndCA3DriverLoader>, nQVTESSEL100::tCarrierIdLockStep>,
+    row<tClasses<tK62Driver, tK73Driver, tCA2AndCA3DriverLoader, nQVTESSEL100::tCarrierDriver>,
+        nQVTESSEL100::tCarrierIdLockStep>,
     // 6: the global analog-bus manager.
     row<tStaticStep<nQVTESSEL100::gAnalogBussesManager>>,
     // 7: the routing topographies with their data locks.

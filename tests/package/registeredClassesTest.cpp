@@ -64,9 +64,11 @@ TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
         // The carrier's records.
         "nQVTESSEL100::tCardInfoMap", "nQVTESSEL100::tDeviceInfo", "nQVTESSEL100::tDeviceInfoMap",
         "nQVTESSEL100::tGUID", "nQVTESSEL100::tGUIDMap", "nQVTESSEL100::tGUIDVector", "nQVTESSEL100::tCardInfo",
-        "nQVTESSEL100::tCarrierInfo"};
+        "nQVTESSEL100::tCarrierInfo",
+        // The carrier driver.
+        "nQVTESSEL100::tCarrierDriver"};
     for (const auto& seed : nQVKOR100::nCA2CommandSeeds::kSeeds) expected.insert(seed.className);
-    ASSERT_EQ(expected.size(), 124u);
+    ASSERT_EQ(expected.size(), 125u);
 
     std::vector<std::string> names = nQVULM100::nTest::registeredClassNames();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
