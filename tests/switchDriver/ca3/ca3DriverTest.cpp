@@ -184,6 +184,22 @@ TEST_F(CA3Driver, AFailedAllocationInConfigureLeavesNothing)
     EXPECT_GT(points, 50u);
 }
 
+// After the pulse the module is looked at until 100 ms of waits have passed (25 ms, halving to
+// 40 us: the last look comes 99988 us after the pulse, the next wait ends at 100028 us), and not
+// once more after that.
+TEST_F(CA3Driver, ThePulseWaitEndsWithTheLastWaitThatRunsOutOfTime)
+{
+    configuration.setting6 = 1;
+    struct tCase {
+        u64 busyAfterPulse;
+        i32 code;
+    };
+    for (tCase c : {tCase{99980, 0}, tCase{100020, kStatusTimeout}}) {
+        registers.resetTime = c.busyAfterPulse;
+        configured(c.code);
+    }
+}
+
 TEST_F(CA3Driver, WithoutTheSettingsTheModuleIsNeitherResetNorStarted)
 {
     auto driver = configured();
