@@ -59,13 +59,6 @@ template <class T> T* made(T* object, tStatus2& status) noexcept
     return object;
 }
 
-// The storage, or -223100 when the driver has none.
-tHWStorageWithSimulation* required(tHWStorageWithSimulation* storage, tStatus2& status) noexcept
-{
-    if (storage == nullptr && status.isNotFatal()) setError(status, kStatusInvalidArgument);
-    return status.isFatal() ? nullptr : storage;
-}
-
 }  // namespace
 
 tCA3Driver::~tCA3Driver()
