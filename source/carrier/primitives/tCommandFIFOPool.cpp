@@ -21,8 +21,9 @@ void tCommandFIFOPool::initialize(
 {
     if (status.isFatal()) return;
     if (lock_ == nullptr || !free_.empty() || !lent_.empty()) return setError(status, kStatusCarrierRefused);
+    // An insertion's own result: a set's failed flag stays set after the allocator recovers.
     for (tCommandFIFOPrimitive* primitive : primitives)
-        if (!free_.insert(primitive) || free_.failed()) return setOutOfMemory(status);
+        if (!free_.insert(primitive)) return setOutOfMemory(status);
 }
 
 void tCommandFIFOPool::clearFree(tStatus2& status) noexcept
@@ -46,7 +47,7 @@ tCommandFIFOPrimitive* tCommandFIFOPool::acquire(tStatus2& status) noexcept
         return nullptr;
     }
     tCommandFIFOPrimitive* primitive = *(free_.end() - 1);
-    if (!lent_.insert(primitive) || lent_.failed()) {
+    if (!lent_.insert(primitive)) {
         setOutOfMemory(status);
         return nullptr;
     }
@@ -61,7 +62,7 @@ void tCommandFIFOPool::release(tCommandFIFOPrimitive* primitive, tStatus2& statu
     tSyncGuard guard(lock_, status);
     if (status.isFatal()) return;
     if (!lent_.erase(primitive)) return setError(status, kStatusThreadNotLent);
-    if (!free_.insert(primitive) || free_.failed()) setOutOfMemory(status);
+    if (!free_.insert(primitive)) setOutOfMemory(status);
 }
 
 }  // namespace nQVTESSEL100
