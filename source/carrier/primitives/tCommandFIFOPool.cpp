@@ -30,7 +30,10 @@ void tCommandFIFOPool::clearFree(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
     free_.clear();
+    // Reported once: the next start begins with sets that carry no earlier failure.
     if (free_.failed() || lent_.failed()) setOutOfMemory(status);
+    free_.clearFailed();
+    lent_.clearFailed();
 }
 
 tCommandFIFOPrimitive* tCommandFIFOPool::acquire(tStatus2& status) noexcept

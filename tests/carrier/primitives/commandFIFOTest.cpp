@@ -289,6 +289,12 @@ TEST(CommandFIFOPool, AThreadThatCouldNotBeLentStaysFreeAndTheNextAcquireWorks)
     pool.release(lent, status);
     EXPECT_EQ(pool.freeCount(), 2u);
     EXPECT_EQ(status.getCode(), 0);
+
+    // The stop reports the failure once; the next start and stop carry nothing of it.
+    EXPECT_EQ(codeOf([&](tStatus2& s) { pool.clearFree(s); }), kStatusOutOfMemory);
+    pool.initialize(all, status);
+    pool.clearFree(status);
+    EXPECT_EQ(status.getCode(), 0);
 }
 
 }  // namespace
