@@ -1,9 +1,26 @@
 #include "carrier/primitives/tCommandFIFOPool.h"
 
+#include <algorithm>
+
 namespace nQVTESSEL100 {
 
 using namespace nQVKOR100;
 using nQVVEK100::tSyncGuard;
+
+namespace {
+
+// Threads are lent highest index first; primitives of one index (unconfigured ones) by address.
+bool lentLater(const tCommandFIFOPrimitive* a, const tCommandFIFOPrimitive* b) noexcept
+{
+    auto rank = [](const tCommandFIFOPrimitive* p) {
+        u32 index = p->threadIndex();
+        return index == tCommandFIFOPrimitive::kUnconfigured ? u64{0} : u64{index} + 1;
+    };
+    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    return a < b;
+}
+
+}  // namespace
 
 tCommandFIFOPool::tCommandFIFOPool() noexcept
 {
@@ -49,7 +66,7 @@ tCommandFIFOPrimitive* tCommandFIFOPool::acquire(tStatus2& status) noexcept
         setError(status, kStatusNoFreeThread);
         return nullptr;
     }
-    tCommandFIFOPrimitive* primitive = *(free_.end() - 1);
+    tCommandFIFOPrimitive* primitive = *std::max_element(free_.begin(), free_.end(), lentLater);
     if (!lent_.insert(primitive)) {
         setOutOfMemory(status);
         return nullptr;

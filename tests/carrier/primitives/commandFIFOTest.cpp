@@ -262,6 +262,26 @@ TEST(CommandFIFOPool, LendsEachThreadOnceTheHighestFirst)
     EXPECT_EQ(status.getCode(), 0);
 }
 
+// The carrier allocates each primitive on its own, so their addresses say nothing of their threads.
+TEST(CommandFIFOPool, LendsTheHighestFreeThreadWhereverItLies)
+{
+    nQVTest::tLeakCheck leaks;
+    tCommandFIFOPrimitive primitives[3];
+    nQVVEK100::tVector<tCommandFIFOPrimitive*> all;
+    tStatus2 status;
+    for (u32 i = 0; i < 3; ++i) {
+        primitives[i].configure(2 - i, nullptr, nullptr, 1, status);
+        all.pushBack(&primitives[i]);
+    }
+    tCommandFIFOPool pool;
+    pool.initialize(all, status);
+    EXPECT_EQ(pool.acquire(status), &primitives[0]) << "thread 2";
+    EXPECT_EQ(pool.acquire(status), &primitives[1]) << "thread 1";
+    pool.release(&primitives[0], status);
+    EXPECT_EQ(pool.acquire(status), &primitives[0]) << "thread 2 again";
+    EXPECT_EQ(status.getCode(), 0);
+}
+
 TEST(CommandFIFOPool, AThreadThatCouldNotBeLentStaysFreeAndTheNextAcquireWorks)
 {
     nQVTest::tLeakCheck leaks;
