@@ -189,6 +189,20 @@ std::vector<u8> tDriverRequests::terminalActionStream(const std::vector<tTermina
     return w.take();
 }
 
+std::vector<u8> tDriverRequests::scanSettingsStream(const tScanSettings& s)
+{
+    tWriter w;
+    w.narrowText("nQVKOR100::tFIFOSettings").u32v(s.runtimePrimitiveID);
+    w.bytes(terminalActionStream(s.actions));
+    w.u32v(1);  // the terminal actions are held: a real copy
+    w.u32v(static_cast<u32>(s.accessoryTerminals.size()));
+    for (const tText& terminal : s.accessoryTerminals) w.text(terminal);
+    w.text(s.topologyName).narrowText(s.commandClass);
+    w.u32v(s.maxEntryExecuteTime).u32v(s.continuous).u32v(s.startWaitsForTrigger).u32v(s.reserveHVAB);
+    w.bytes(std::vector<u8>(s.deviceGUID.begin(), s.deviceGUID.end())).u32v(s.breakMode);
+    return w.take();
+}
+
 std::vector<u8> tDriverRequests::relayActionStream(const std::vector<tRelayRequest>& actions)
 {
     tWriter w;

@@ -14,6 +14,7 @@
 #include "host/topology/tTopology.h"
 #include "platform/fenra/iDriver.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,7 @@ struct tTopologyAndPaths {
 
 // Action types of the streams.
 namespace nActionType {
+inline constexpr u32 kWaitForTrigger = 5;
 inline constexpr u32 kOpenRelay = 6;
 inline constexpr u32 kCloseRelay = 7;
 inline constexpr u32 kConnect = 8;
@@ -86,6 +88,22 @@ inline constexpr u32 kDisconnectPath = 11;
 // Positions of relay-state actions.
 inline constexpr u32 kRelayOpen = 10437;
 inline constexpr u32 kRelayClosed = 10438;
+
+// What the framework hands a FIFO supervisor for a scan, as the user-mode half writes it: the device,
+// the topology it must have, the scan's terminal actions and the command class that encodes them.
+struct tScanSettings {
+    u32 runtimePrimitiveID = 0;
+    std::vector<tTerminalRequest> actions;
+    std::vector<tText> accessoryTerminals = {};
+    tText topologyName;
+    std::string commandClass;
+    u32 maxEntryExecuteTime = 0;  // microseconds
+    u32 continuous = 1;
+    u32 startWaitsForTrigger = 0;
+    u32 reserveHVAB = 0;  // take the global scan lock
+    std::array<u8, 16> deviceGUID{};
+    u32 breakMode = 10110;
+};
 
 class tDriverRequests {
 public:
@@ -145,6 +163,8 @@ public:
     static std::vector<u8> terminalActionStream(const std::vector<tTerminalRequest>& actions);
     static std::vector<u8> relayActionStream(const std::vector<tRelayRequest>& actions);
     static std::vector<u8> relayStateActionStream(const std::vector<tText>& relays);
+    // The settings as a whole object: its class name, then its items. A reader's readObject makes it.
+    static std::vector<u8> scanSettingsStream(const tScanSettings& settings);
 
 private:
     std::vector<tRelayPosition> relayPositions(

@@ -13,7 +13,12 @@ void tRoutingPresence::publish(tTopographyKind topography, nQVGARN210::iRoutable
         setOutOfMemory(status);
         return;
     }
-    delete resource_;
+    // A node left in the pool by a failed removal still points at the resource kept for it.
+    withdraw(driverGUID, status);
+    if (status.isFatal()) {
+        delete resource;
+        return;
+    }
     resource_ = resource;
     topography_ = topography;
     addRoutingDevice(topography, device, driverGUID, resource, 0, status);

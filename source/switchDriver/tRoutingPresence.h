@@ -15,8 +15,8 @@ public:
     tRoutingPresence& operator=(const tRoutingPresence&) = delete;
 
     // Takes the resource (null when it could not be made: -50352). A resource made in error is
-    // deleted; otherwise the module is added to the pool with the topography. When the addition
-    // fails the resource stays, for withdraw.
+    // deleted; otherwise a node left from before is withdrawn first, and the module is added to the
+    // pool with the topography. When the addition fails the resource stays, for withdraw.
     void publish(tTopographyKind topography, nQVGARN210::iRoutableResource* resource, nQVVEK100::iDevice* device,
         const tGUID& driverGUID, tStatus2& status) noexcept;
     // Removes the module from the pool, on a status of its own that is merged, and deletes the

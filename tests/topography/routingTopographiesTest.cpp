@@ -182,6 +182,14 @@ TEST_F(RoutingTopographies, AFailedAdditionLeavesNothingInThePoolOrCounted)
     EXPECT_EQ(components.getCode(), -52012);
     EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), 1u);
 
+    // The failed decompression counted nobody: the next device of the kind decompresses afresh.
+    tStatus2 later;
+    auto* node = addRoutingDevice(tTopographyKind::kVOLXA2, device, kSecond, &resource, 0, later);
+    ASSERT_EQ(later.getCode(), 0);
+    EXPECT_NE(node->components(), nullptr);
+    EXPECT_EQ(decompressions(147), 2u);
+    removeRoutingDevice(tTopographyKind::kVOLXA2, kSecond, later);
+
     tStatus2 removal;
     removeRoutingDevice(tTopographyKind::kVOLXCA2, kFirst, removal);
     EXPECT_EQ(removal.getCode(), 0);

@@ -97,7 +97,7 @@ void tRegister::refresh(tStatus2& status) noexcept
 {
     if (refused(kind().readable(), kStatusNotReadable, status)) return;
     if (status.isFatal()) {
-        map_->shadows_[index_] = kAllOnes;
+        map_->shadows_[index_] = mask(map_->layout_.widthBits);
         return;
     }
     if (map_->reachable(status)) map_->shadows_[index_] = map_->busRead(index_);
@@ -151,7 +151,7 @@ u32 tRegister::get(u32 fieldCode, tStatus2& status) const noexcept
     const tField* field = kind().field(fieldCode);
     if (field == nullptr) {
         map_->fail(status, kStatusBadRegister);
-        return kAllOnes;
+        return mask(map_->layout_.widthBits);  // all ones in the register's width
     }
     return (shadow() >> field->low) & field->mask();
 }

@@ -28,7 +28,7 @@ void tControllerModuleDriver::initialize(const tGUID& driverGUID, u32 deviceID, 
 {
     if (status.isFatal()) return;
     if (deviceID == 0 || deviceID == nQVVEK100::kNoDeviceID) {
-        setError(status, kStatusInvalidArgument);
+        setError(status, kStatusInvalidArgument, site_);
         return;
     }
     driverGUID_ = driverGUID;
@@ -47,7 +47,7 @@ void tControllerModuleDriver::control(
     case kCommit: commitResources(status); break;
     case kRebuild:
         if (committed_ != 0) {
-            setError(status, kStatusReloadWhileDeployed);
+            setError(status, kStatusReloadWhileDeployed, site_);
             return;
         }
         unregisterResources(status);
@@ -111,7 +111,7 @@ void tControllerModuleDriver::createResources(tStatus2& status) noexcept
     if (status.isFatal() || holdsAnything()) return;
     nQVVEK100::iDeviceTree* tree = nQVVEK100::iDeviceTree::findDeviceTree();
     if (tree == nullptr) {
-        setError(status, kStatusInvalidArgument);
+        setError(status, kStatusInvalidArgument, site_);
         return;
     }
     device_ = tree->getDevice(deviceID_, status);
@@ -149,6 +149,8 @@ void tControllerModuleDriver::unregisterResources(tStatus2& status) noexcept
 {
     if (status.isFatal() || pool_ == nullptr || digital_ == nullptr) return;
     for (u32 resource = 0; resource < kResources && status.isNotFatal(); ++resource) {
+        // Only what this driver added: an entry it was refused may be another's.
+        if (published_[resource] == 0) continue;
         pool_->removeResource(identifierOf(resource), status);
         if (status.isNotFatal()) published_[resource] = 0;
     }
@@ -175,14 +177,20 @@ void tControllerModuleDriver::commitResources(tStatus2& status) noexcept
     if (status.isFatal() || committed_ != 0) return;
     // Nothing published (an initialize or a rebuild that failed): nothing to commit.
     if (pool_ == nullptr || digital_ == nullptr) {
-        setError(status, kStatusInvalidArgument);
+        setError(status, kStatusInvalidArgument, site_);
         return;
     }
     pool_->reserveResource(nQVFENRA100::tGUIDIdentifier(driverGUID_), nullptr, status);
     if (status.isFatal()) return;
     unregisterResources(status);
     releaseResources();
-    if (status.isFatal()) return;
+    if (status.isFatal()) {
+        // Whatever is still published stays so: its reservation, taken for this commit alone, is
+        // given back, or no later commit could take it.
+        for (nQVFENRA100::iResource* resource : resources())
+            if (resource != nullptr) resource->release(nullptr);
+        return;
+    }
     committed_ = 1;
     addPlaceholderResource(status);
 }

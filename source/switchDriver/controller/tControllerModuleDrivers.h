@@ -36,7 +36,11 @@ public:
     u32 isCommitted() const noexcept { return committed_; }
 
 protected:
-    explicit tControllerModuleDriver(u32 resourceNumber) noexcept : resourceNumber_(resourceNumber) { }
+    // The site is the leaf's name, recorded with every code the driver raises.
+    tControllerModuleDriver(u32 resourceNumber, const char* site) noexcept
+        : resourceNumber_(resourceNumber), site_(site)
+    {
+    }
     // Each leaf's destructor: removes and releases what the driver holds, on a status of its own.
     void shutDown() noexcept;
 
@@ -86,6 +90,7 @@ private:
 
     u32 committed_ = 0;
     u32 resourceNumber_;
+    const char* site_;
     u32 deviceID_ = nQVVEK100::kNoDeviceID;
     nQVFENRA100::tResourcePool* pool_ = nullptr;
     tPrimitives primitives_;
@@ -102,7 +107,7 @@ private:
 class tK62Driver final : public nQVULM100::tBrokerClass<tK62Driver, tControllerModuleDriver> {
 public:
     static constexpr const char* kClassName = "nQVKOR100::tK62Driver";
-    tK62Driver() noexcept : tBrokerClass(2) { }
+    tK62Driver() noexcept : tBrokerClass(2, "tK62Driver") { }
     ~tK62Driver() override { shutDown(); }
 
 private:
@@ -117,7 +122,7 @@ private:
 class tK73Driver final : public nQVULM100::tBrokerClass<tK73Driver, tControllerModuleDriver> {
 public:
     static constexpr const char* kClassName = "nQVKOR100::tK73Driver";
-    tK73Driver() noexcept : tBrokerClass(1) { }
+    tK73Driver() noexcept : tBrokerClass(1, "tK73Driver") { }
     ~tK73Driver() override { shutDown(); }
 
 private:

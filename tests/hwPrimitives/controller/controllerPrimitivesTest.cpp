@@ -84,6 +84,23 @@ TEST_F(K73Chip, FieldsOutsideTheMapAndAccessesTheRegisterLacksAreRefused)
     EXPECT_EQ(chip->serialDataIn().get(nK73Field::kSerialData, status), 0x11u);
     EXPECT_EQ(chip->serialDataIn().read(nK73Field::kSerialData, status), 0x5Au);
     EXPECT_TRUE(model.writesTo(15).empty());
+    // The output register that cannot be read answers from its shadow, without the bus.
+    model.clearLog();
+    chip->serialDataOut().set(nK73Field::kSerialData, 0xA7, status);
+    EXPECT_EQ(chip->serialDataOut().read(nK73Field::kSerialData, status), 0xA7u);
+    EXPECT_TRUE(model.log().empty());
+    EXPECT_EQ(status.getCode(), 0);
+
+    // A byte register answers all ones in its own width: for a field it lacks, and in the shadow
+    // that a refresh under an error leaves behind.
+    EXPECT_EQ(chip->volxIOControl().get(3, status), 0xFFu);
+    EXPECT_EQ(status.getCode(), kStatusBadRegister);
+    tStatus2 failed;
+    failed.setCode(kStatusInvalidArgument, "test", __FILE__, __LINE__);
+    chip->serialDataIn().refresh(failed);
+    tStatus2 fresh;
+    EXPECT_EQ(chip->serialDataIn().get(nK73Field::kWhole, fresh), 0xFFu);
+    EXPECT_TRUE(model.log().empty());
 }
 
 TEST_F(K73Chip, TheImmediateDigitalLinesReadAndDriveTheirBits)

@@ -1,6 +1,7 @@
 // The CA2 drivers on their modelled modules, where they differ from every other driver: the reset
 // at bring-up, the EEPROM type, the published module attributes, the architecture flag, switching
 // simulation, and what a failed bring-up leaves.
+#include "interfaces/iReadHWRelayState.h"
 #include "platform/fenra/resourcePoolControl.h"
 #include "platform/garn/routingControl.h"
 #include "platform/sarp/interconnectControl.h"
@@ -124,6 +125,27 @@ TEST_F(CA2Driver, TheResetWaitsItsTimeAndAStuckModuleFailsConfigure)
     EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
 }
 
+// The reset may take 215000 microseconds: the poll steps down to 40 microseconds near the end and
+// looks once more at the limit, so a module that finishes a few microseconds after it still comes
+// up; one that needs a millisecond more does not.
+TEST_F(CA2Driver, TheResetLimitIs215000MicrosecondsWithOneLookAtTheLimit)
+{
+    struct tRow {
+        u64 busyFor;
+        i32 code;
+    };
+    for (tRow row : {tRow{214900, 0}, tRow{215005, 0}, tRow{216000, -200221}}) {
+        tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
+        module.registers.accessTime = row.busyFor;
+        tNamedDriver driver(kPXIDriver);
+        tStatus2 status;
+        driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+        driver.requests->configure(realConfiguration(), multiplexer(), status);
+        EXPECT_EQ(status.getCode(), row.code) << "busy for " << row.busyFor;
+    }
+    expectNothingHeld();
+}
+
 TEST_F(CA2Driver, TheEEPROMTypeFollowsTheIdentificationRegister)
 {
     struct tRow {
@@ -214,6 +236,25 @@ TEST_F(CA2Driver, SimulationSwitchedOnARealModuleKeepsItsWordsFromTheModule)
     EXPECT_TRUE(module.registers.isClosed(3));
 }
 
+// Switched to simulation, the module's images read as an idle module (bit 4 of register 2, which
+// the read-back waits for) with every relay of the read-back open, whatever the module showed.
+TEST_F(CA2Driver, SimulationSeedsAnIdleModuleWithEveryRelayOpen)
+{
+    tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
+    tNamedDriver driver(kPXIDriver);
+    tStatus2 status;
+    driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+    driver.requests->configure(realConfiguration(), multiplexer(), status);
+    driver.requests->connect(u"com", u"ch1", status);
+    driver.requests->setU32(kControlSetSimulationMode, 1, status);
+    ASSERT_EQ(status.getCode(), 0);
+    nQVKOR100::tBorrowed<nQVKOR100::iReadHWRelayState> readBack(
+        nQVKOR100::readHWRelayStateRegistry(), kModelledDriverGUID, status);
+    ASSERT_TRUE(readBack);
+    for (u32 bank : {0u, 3u}) EXPECT_EQ(readBack->getStateOfBank(bank, status), 0xDB6DB6u) << "bank " << bank;
+    EXPECT_EQ(status.getCode(), 0);
+}
+
 // A registration that failed is not undone, and a later configure registers afresh.
 TEST_F(CA2Driver, AFailedChassisRegistrationIsNotUndoneAndALaterConfigureRegisters)
 {
@@ -247,6 +288,33 @@ TEST_F(CA2Driver, ARefusedRoutingNodeFailsConfigureAndLeavesNothing)
     nQVGARN210::nTest::failNextAdd(-52010);
     driver.requests->configure(realConfiguration(), multiplexer(), status);
     EXPECT_EQ(status.getCode(), -52010);
+    expectNothingHeld();
+}
+
+// A reload whose teardown could not take the node out of the pool leaves it there with the routable
+// resource it points at; the next configure takes both out before it publishes anew, so that the
+// pool never points at a deleted resource.
+TEST_F(CA2Driver, ANodeLeftInThePoolGoesBeforeTheNextConfigurePublishes)
+{
+    tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
+    {
+        tNamedDriver driver(kPXIDriver);
+        tStatus2 status;
+        driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+        driver.requests->configure(realConfiguration(), multiplexer(), status);
+        ASSERT_EQ(status.getCode(), 0);
+        nQVGARN210::nTest::failNextRemove(-52013);
+        tStatus2 reload;
+        driver.requests->reload(realConfiguration(), multiplexer(), reload);
+        EXPECT_EQ(reload.getCode(), -52013);
+        EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), 1u);
+
+        tStatus2 again;
+        driver.requests->configure(realConfiguration(), multiplexer(), again);
+        EXPECT_EQ(again.getCode(), 0);
+        EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), 1u);
+        EXPECT_EQ(nQVGARN210::nTest::liveComponents(), 1u);
+    }
     expectNothingHeld();
 }
 

@@ -5,6 +5,7 @@
 #include "host/models/tK73ChipModel.h"
 #include "platform/fenra/iDriver.h"
 #include "platform/fenra/resourcePoolControl.h"
+#include "platform/vek/busControl.h"
 #include "platform/vek/deviceTreeControl.h"
 #include "platform/wex/digitalResources.h"
 #include "status/codes.h"
@@ -80,6 +81,7 @@ protected:
         object->getClass(code).deleteInstance(object, code);
         object = nullptr;
         EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
+        EXPECT_EQ(nQVVEK100::nTest::liveWindows(), 0u);
     }
     // The names and numbers published under the GUID, in order.
     std::vector<std::pair<std::string, u32>> published()
@@ -95,6 +97,11 @@ protected:
             {nQVWEX100::kSWTimingControllerName, n}, {nQVWEX100::kVOLXCommRoutingPrimName, n}};
     }
     bool isK73() const { return std::string(GetParam().className) == "nQVKOR100::tK73Driver"; }
+    // Whether a code was raised at the driver's own site, named after its class.
+    bool raisedByDriver(const tStatus2& status) const
+    {
+        return std::string(status.getFile()).find(GetParam().className + 11) != std::string::npos;
+    }
     u64 busesWhilePublished() const { return GetParam().simulated ? 0 : 1; }
 
     nQVTest::tLeakCheck leaks;
@@ -111,6 +118,7 @@ TEST_P(ControllerDriver, PublishesCommitsRebuildsAndGivesEverythingBack)
     ASSERT_EQ(status.getCode(), 0);
     EXPECT_EQ(published(), theFour());
     EXPECT_EQ(nQVVEK100::nTest::heldBuses(), busesWhilePublished());
+    EXPECT_EQ(nQVVEK100::nTest::liveWindows(), busesWhilePublished());
     // The K73's bring-up: acquisition mode 3, then bit 0 of VOLXIOControl from the timing controller.
     EXPECT_EQ(chip.log(),
         isK73() ? (std::vector<nQVHost::tK73ChipModel::tAccess>{{true, 7, 0x0C}, {true, 17, 0x01}})
@@ -128,10 +136,12 @@ TEST_P(ControllerDriver, PublishesCommitsRebuildsAndGivesEverythingBack)
     EXPECT_EQ(resourceEntries(kGUID)[0].number, 1u);
     EXPECT_EQ(resourceEntries(kGUID)[0].resource->isReserved(), 1u);
     EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
+    EXPECT_EQ(nQVVEK100::nTest::liveWindows(), 0u);
 
     tStatus2 refused;
     driver->control(kRebuild, nullptr, nullptr, refused);
     EXPECT_EQ(refused.getCode(), nQVKOR100::kStatusReloadWhileDeployed);
+    EXPECT_TRUE(raisedByDriver(refused)) << refused.getFile();
     EXPECT_EQ(resourceEntries(kGUID).size(), 1u);
 
     chip.clearLog();
@@ -220,6 +230,37 @@ TEST_P(ControllerDriver, AFailedRemovalKeepsWhatThePoolStillHolds)
     EXPECT_EQ(status.getCode(), 0);
 }
 
+TEST_P(ControllerDriver, APoolThatRefusesMidwayLeavesNothingHalfDone)
+{
+    // An entry already under the third resource's identifier: the third addition is refused.
+    tHWTimingPool squatter;
+    nQVFENRA100::tGeneralIdentifier third(kGUID, nQVWEX100::kSWTimingControllerName, GetParam().number);
+    tStatus2 status;
+    nQVFENRA100::tResourcePool* pool = nQVFENRA100::tResourcePool::instance(status);
+    pool->addResource(third, &squatter, status);
+    nQVFENRA100::iDriver* driver = create();
+    tStatus2 refused;
+    driver->initialize(kGUID, kDeviceID, refused);
+    EXPECT_EQ(refused.getCode(), nQVFENRA100::kStatusResourceExists);
+    EXPECT_EQ(resourceEntries(kGUID).size(), 1u);  // only the squatter
+    EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
+    pool->removeResource(third, status);
+    driver->control(kRebuild, nullptr, nullptr, status);
+    EXPECT_EQ(published(), theFour());
+
+    // A commit whose removal is refused gives its reservation back, so that the next one succeeds.
+    nQVFENRA100::nTest::refuseNext(tPoolOperation::kRemove, -51099);
+    tStatus2 halfCommitted;
+    driver->control(kCommit, nullptr, nullptr, halfCommitted);
+    EXPECT_EQ(halfCommitted.getCode(), -51099);
+    EXPECT_EQ(published(), theFour());
+    for (const auto& entry : resourceEntries(kGUID)) EXPECT_EQ(entry.resource->isReserved(), 0u) << entry.name;
+    driver->control(kCommit, nullptr, nullptr, status);
+    EXPECT_EQ(status.getCode(), 0);
+    ASSERT_EQ(resourceEntries(kGUID).size(), 1u);
+    EXPECT_EQ(resourceEntries(kGUID)[0].name, "");
+}
+
 TEST_P(ControllerDriver, WithoutADeviceNothingIsMade)
 {
     for (u32 deviceID : {0u, nQVVEK100::kNoDeviceID, 99u}) {
@@ -229,6 +270,7 @@ TEST_P(ControllerDriver, WithoutADeviceNothingIsMade)
         EXPECT_EQ(
             status.getCode(), deviceID == 99 ? nQVVEK100::kStatusUnknownDevice : nQVKOR100::kStatusInvalidArgument)
             << deviceID;
+        EXPECT_TRUE(deviceID == 99 || raisedByDriver(status)) << status.getFile();
         EXPECT_TRUE(resourceEntries().empty());
         EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
         // Nothing to commit; a rebuild finds no device again.
@@ -241,6 +283,17 @@ TEST_P(ControllerDriver, WithoutADeviceNothingIsMade)
         }
         destroy();
     }
+    if (GetParam().simulated) return;
+    // A window that cannot be made: the bus is given back at once.
+    nQVVEK100::nTest::failWindowCreation(1);
+    nQVFENRA100::iDriver* driver = create();
+    tStatus2 status;
+    driver->initialize(kGUID, kDeviceID, status);
+    nQVVEK100::nTest::failWindowCreation(0);
+    EXPECT_TRUE(status.isFatal());
+    EXPECT_TRUE(resourceEntries().empty());
+    EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
+    destroy();
 }
 
 TEST_P(ControllerDriver, EveryFailedAllocationOfTheBringUpLeavesNothingBehind)
