@@ -34,12 +34,18 @@
 #include "supervisors/tSoftwareTriggerSupervisor.h"
 #include "supervisors/tTimingSettings.h"
 #include "supervisors/tTimingSupervisor.h"
+#include "switchDriver/ca1/tCA1Driver.h"
 #include "switchDriver/ca2/tCA2Driver.h"
 #include "switchDriver/ca3/tCA3Driver.h"
 #include "switchDriver/chassisBusLock.h"
+#include "switchDriver/chassisModules/tK2XDriver.h"
+#include "switchDriver/chassisModules/tVOLXA1Driver.h"
 #include "switchDriver/controller/tControllerModuleDrivers.h"
 #include "switchDriver/loader/tCA2AndCA3DriverLoader.h"
+#include "switchDriver/pxia1/tPXIA1Driver.h"
 #include "switchDriver/tessel/tTesselDeviceDriver.h"
+#include "switchDriver/volxa2/chassisBusUsers.h"
+#include "switchDriver/volxa2/tVOLXA2Driver.h"
 #include "topography/routingTopographies.h"
 
 #include <utility>
@@ -64,9 +70,11 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     // 2: the supervisors, with the global scan lock after the FIFO supervisor.
     row<tClasses<tFIFOSupervisor>, tScanLockStep, tClasses<tTimingSupervisor, tSoftwareTriggerSupervisor>>,
     // 3: the PXI and Volx drivers, and the chassis-bus user map of the VOLXA2 driver.
-    row<tClasses<tCA2Driver, tCA2DriverPXI, tCA2DriverVOLX, tCA3Driver>, tChassisBusLockStep>,
+    row<tClasses<tCA2Driver, tCA2DriverPXI, tCA2DriverVOLX, tCA3Driver, tCA1Driver, tPXIA1Driver, tVOLXA2Driver>,
+        tChassisBusLockStep, tChassisBusUsersStep>,
     // 4: the Volx module drivers, with the relay-count and read-back registries among them.
-    row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>>,
+    row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>,
+        tClasses<tK21Driver, tK22Driver, tK23Driver, tVOLXA1Driver>>,
     // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the
     // Tessel device driver.
     row<tClasses<tK62Driver, tK73Driver, tCA2AndCA3DriverLoader, nQVTESSEL100::tCarrierDriver>,

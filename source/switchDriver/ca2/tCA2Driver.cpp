@@ -58,13 +58,6 @@ tTopographyKind topographyOf(tCA2Driver::tBus bus, u32 frontTrigger) noexcept
     return frontTrigger != 0 ? tTopographyKind::kVOLXCA2 : tTopographyKind::kVOLXCA2NoFrontTrigger;
 }
 
-// The storage, or -223100 when the driver has none.
-tHWStorageWithSimulation* required(tHWStorageWithSimulation* storage, tStatus2& status) noexcept
-{
-    if (storage == nullptr && status.isNotFatal()) setError(status, kStatusInvalidArgument);
-    return status.isFatal() ? nullptr : storage;
-}
-
 }  // namespace
 
 void waitUntilResetDone(iHWStorage& statusRegister, tStatus2& status) noexcept
