@@ -6,12 +6,16 @@
 #include "platform/sarp/interconnectControl.h"
 #include "platform/tolm/chassisControl.h"
 #include "platform/vek/deviceTreeControl.h"
+#include "platform/vek/threadControl.h"
 #include "supervisors/tFIFOSettings.h"
 #include "supervisors/tFIFOSupervisor.h"
 #include "tests/supervisors/scanBench.h"
 #include "tests/support/hardwareBench.h"
 #include "tests/support/leakCheck.h"
 #include "tests/switchDriver/architectureBench.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -114,6 +118,36 @@ TEST_F(VOLXA2Driver, TwoModulesOfId5ShareTheChassisBusUntilTheLastIsDeployed)
     EXPECT_EQ(status.getCode(), 0);
     EXPECT_EQ(busAttributes(), (tAttributes{kTaken, kTaken, kGiven}));
     EXPECT_EQ(nQVSARP_1_4::nTest::liveBusHandles(), 0u);
+}
+
+// The last user gives the bus back while a second module of the chassis takes it: the second
+// waits until the release is done, so that its use is counted after it and not lost with it.
+TEST_F(VOLXA2Driver, AnAcquisitionWaitsForARelease)
+{
+    tTwoModuleChassis chassis(5);
+    tStatus2 status;
+    tCreatedDriver first = configured(0, 5, status);
+    ASSERT_EQ(status.getCode(), 0);
+    tCreatedDriver second = createNamedDriver(kDriver, tTwoModuleChassis::kDevice[1], kSecond);
+    tStatus2 secondStatus;
+    std::atomic<bool> secondDone{false};
+    std::thread configuring;
+    nQVSARP_1_4::nTest::beforeNextBusAttribute([&] {
+        configuring = std::thread([&] {
+            second->configure(realConfiguration(kCommand, 5), topology, secondStatus);
+            secondDone = true;
+        });
+        // Until the second configure is blocked on a lock, or has run through.
+        while (!secondDone && nQVVEK100::nTest::mutexWaiters() == 0) std::this_thread::yield();
+    });
+    first->deploy(status);
+    configuring.join();
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(secondStatus.getCode(), 0);
+    EXPECT_EQ(busAttributes(), (tAttributes{kTaken, kGiven, kTaken}));
+    second->deploy(status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(busAttributes(), (tAttributes{kTaken, kGiven, kTaken, kGiven})) << "the second use was counted";
 }
 
 // Which modules take the chassis bus; one that takes it and is destroyed undeployed gives it back.
