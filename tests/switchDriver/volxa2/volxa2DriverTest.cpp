@@ -193,6 +193,23 @@ TEST_F(VOLXA2Driver, ARefusedChassisBusFailsTheConfigureWithTheDriversCode)
     EXPECT_EQ(nQVSARP_1_4::nTest::liveBusHandles(), 0u);
 }
 
+// A second driver of a module is refused by the chassis bus; going, it leaves the first driver's
+// registration alone.
+TEST_F(VOLXA2Driver, ADriverWhoseRegistrationFailedUnregistersNothing)
+{
+    tTwoModuleChassis chassis(3);
+    tStatus2 status;
+    tCreatedDriver first = configured(0, 3, status);
+    ASSERT_EQ(status.getCode(), 0);
+    {
+        tCreatedDriver second = createNamedDriver(kDriver, tTwoModuleChassis::kDevice[0], kSecond);
+        tStatus2 refused;
+        second->configure(realConfiguration(kCommand, 3), topology, refused);
+        EXPECT_NE(refused.getCode(), 0);
+    }
+    EXPECT_EQ(nQVTOLM100::nTest::interconnectRegistrations(kCommunicator), 1u);
+}
+
 TEST_F(VOLXA2Driver, SimulatedItNeverReachesTheChassisBus)
 {
     tTwoModuleChassis chassis(5);
