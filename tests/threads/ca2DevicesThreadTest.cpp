@@ -35,8 +35,9 @@ struct tThreadModule {
         nQVVEK100::nTest::addDevice(id, nQVVEK100::kNoDeviceID, nQVVEK100::nTest::tDeviceBus::kModel, &model);
         std::vector<u8> guid(nVekTree::kGUIDBlockBytes, n);
         tStatus2 status;
-        nQVVEK100::iDeviceTree::getDeviceTree().getDevice(id, status)->setBlockAttribute(
-            nVekTree::kGUIDAttribute, guid.data(), guid.size(), status);
+        nQVVEK100::iDeviceTree::getDeviceTree()
+            .getDevice(id, status)
+            ->setBlockAttribute(nVekTree::kGUIDAttribute, guid.data(), guid.size(), status);
     }
     ~tThreadModule() { nQVVEK100::nTest::removeDevice(id); }
     tThreadModule(const tThreadModule&) = delete;
