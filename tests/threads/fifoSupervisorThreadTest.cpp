@@ -65,7 +65,7 @@ TEST_F(FIFOSupervisorOnThreads, ControlRequestsRaceThePollTimerAndARemovalCancel
         for (u32 round = 0; round < kRounds; ++round) {
             task.control(tFIFOSupervisor::kLoad, status);
             task.control(tFIFOSupervisor::kStart, status);
-            for (u32 ask = 0; ask < 5; ++ask) {
+            for (u32 ask = 0; ask < 20; ++ask) {
                 task.control(tFIFOSupervisor::kIsDone, status);
                 task.control(tFIFOSupervisor::kIsWaitingForTrigger, status);
                 task.control(tFIFOSupervisor::kSoftwareTrigger, status);
