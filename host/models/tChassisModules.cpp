@@ -37,6 +37,7 @@ bool tVOLXA2Registers::isClosed(u32 relay) { return relay < 64 && (relayImage() 
 
 u32 tVOLXA2Registers::load(u32 reg)
 {
+    if (reg == kQueryAnswer) return variantAsked_ ? variant & 0xFFFF : 0;
     if (reg != kStatus) return plain(reg);
     return faults.staysBusy || nowUs() < settledAt_ ? 0 : 1;
 }
@@ -66,6 +67,7 @@ void tVOLXA2Registers::scanSide(u32 reg, u32 old, u32 value)
 
 void tVOLXA2Registers::store(u32 reg, u32 value)
 {
+    if (reg == kQuery) variantAsked_ = (value & 0xFF) == kVariantQuery;
     u64 before = relayImage();
     scanSide(reg, plain(reg), value);
     registers_[reg] = value;

@@ -32,7 +32,10 @@ public:
         kBanks0To3 = 55,
         kBank7 = 52,
         kSelectData = 5,
+        kQuery = 40,
+        kQueryAnswer = 41,
     };
+    static constexpr u32 kVariantQuery = 12;
     static constexpr u32 kSelectDepth = 512;
 
     bool isClosed(u32 relay);
@@ -43,6 +46,8 @@ public:
     // Times the relays moved.
     u32 moves = 0;
     u64 settleTime = 400;
+    // What register 41 answers to the variant query.
+    u32 variant = 0x0D05;
 
 protected:
     u32 load(u32 reg) override;
@@ -50,6 +55,7 @@ protected:
 
 private:
     u64 relayImage();
+    bool variantAsked_ = false;
     void scanSide(u32 reg, u32 old, u32 value);
 
     u64 settledAt_ = 0;

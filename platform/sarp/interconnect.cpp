@@ -99,6 +99,63 @@ public:
         routes_.erase(route);
     }
 
+    tBusHandle findBus(std::string_view name, nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (status.isFatal()) return 0;
+        std::lock_guard guard(lock_);
+        if (chassisBuses_.find(std::string(name)) == chassisBuses_.end()) {
+            status.setCode(nQVSARP100::kStatusBusUnknown, "qvsarpk", __FILE__, __LINE__);
+            return 0;
+        }
+        tBusHandle handle = ++lastHandle_;
+        busHandles_[handle] = std::string(name);
+        return handle;
+    }
+
+    void setBusAttribute(
+        tBusHandle bus, u32 attribute, const tBusAttributeValue& value, nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (status.isFatal()) return;
+        std::lock_guard guard(lock_);
+        i32 code = attributeRefusal_;
+        attributeRefusal_ = 0;
+        auto found = busHandles_.find(bus);
+        if (code == 0 && found == busHandles_.end()) code = nQVSARP100::kStatusBusUnknown;
+        if (code != 0) {
+            status.setCode(code, "qvsarpk", __FILE__, __LINE__);
+            return;
+        }
+        chassisBuses_[found->second].push_back({attribute, value.words[0]});
+    }
+
+    void releaseBus(tBusHandle bus, nQVTESK100::tStatus2&) noexcept override
+    {
+        std::lock_guard guard(lock_);
+        busHandles_.erase(bus);
+    }
+
+    void addChassisBus(const std::string& name)
+    {
+        std::lock_guard guard(lock_);
+        chassisBuses_[name];
+    }
+    std::vector<nTest::tAttributeSet> attributes(const std::string& name)
+    {
+        std::lock_guard guard(lock_);
+        auto found = chassisBuses_.find(name);
+        return found == chassisBuses_.end() ? std::vector<nTest::tAttributeSet>{} : found->second;
+    }
+    void refuseAttribute(i32 code)
+    {
+        std::lock_guard guard(lock_);
+        attributeRefusal_ = code;
+    }
+    u64 liveHandles()
+    {
+        std::lock_guard guard(lock_);
+        return busHandles_.size();
+    }
+
     std::vector<nTest::tRoute> live()
     {
         std::lock_guard guard(lock_);
@@ -122,6 +179,9 @@ public:
         buses_.clear();
         routes_.clear();
         refusal_ = 0;
+        chassisBuses_.clear();
+        busHandles_.clear();
+        attributeRefusal_ = 0;
     }
 
 private:
@@ -130,6 +190,9 @@ private:
     std::map<tRouteHandle, nTest::tRoute> routes_;
     tRouteHandle lastHandle_ = 0;
     i32 refusal_ = 0;
+    std::map<std::string, std::vector<nTest::tAttributeSet>> chassisBuses_;
+    std::map<tBusHandle, std::string> busHandles_;
+    i32 attributeRefusal_ = 0;
 };
 
 tManager& manager()
@@ -149,6 +212,10 @@ u64 liveEndpoints() noexcept { return nQVSARP100::gLiveEndpoints; }
 void setTriggerBus(u32 deviceID, const std::string& bus) { manager().setBus(deviceID, bus); }
 void refuseNextRoute(i32 code) noexcept { manager().refuse(code); }
 void resetInterconnect() { manager().reset(); }
+void addChassisBus(const std::string& name) { manager().addChassisBus(name); }
+std::vector<tAttributeSet> busAttributes(const std::string& name) { return manager().attributes(name); }
+void refuseNextBusAttribute(i32 code) noexcept { manager().refuseAttribute(code); }
+u64 liveBusHandles() noexcept { return manager().liveHandles(); }
 
 }  // namespace nTest
 }  // namespace nQVSARP_1_4

@@ -69,6 +69,13 @@ namespace nQVSARP_1_4 {
 
 // A granted route; 0 is none.
 using tRouteHandle = u64;
+// A chassis interconnect bus found by name; 0 is none.
+using tBusHandle = u64;
+
+// The value record of a bus attribute.
+struct tBusAttributeValue {
+    u32 words[8] = {};
+};
 
 class iDeviceInterconnectManager {
 public:
@@ -85,6 +92,13 @@ public:
     virtual void undoRoute(tRouteHandle route, nQVTESK100::tStatus2& status) noexcept = 0;
     // Gives the line back; the handle is no longer valid.
     virtual void returnRoute(tRouteHandle route) noexcept = 0;
+
+    // The chassis interconnect bus of the name; 0 with -54020 when there is none. The handle is
+    // given back with releaseBus.
+    virtual tBusHandle findBus(std::string_view name, nQVTESK100::tStatus2& status) noexcept = 0;
+    virtual void setBusAttribute(
+        tBusHandle bus, u32 attribute, const tBusAttributeValue& value, nQVTESK100::tStatus2& status) noexcept = 0;
+    virtual void releaseBus(tBusHandle bus, nQVTESK100::tStatus2& status) noexcept = 0;
 
 protected:
     ~iDeviceInterconnectManager() = default;

@@ -23,6 +23,19 @@ u64 liveEndpoints() noexcept;
 void setTriggerBus(u32 deviceID, const std::string& bus);
 // The next route request fails with the code (0 takes it back).
 void refuseNextRoute(i32 code) noexcept;
+// A chassis interconnect bus of the name, and the attributes set on it so far, in order (the
+// attribute number, and the first word of its value record).
+void addChassisBus(const std::string& name);
+struct tAttributeSet {
+    u32 attribute;
+    u32 firstWord;
+    friend bool operator==(const tAttributeSet&, const tAttributeSet&) = default;
+};
+std::vector<tAttributeSet> busAttributes(const std::string& name);
+// The next attribute set on any chassis bus fails with the code (0 takes it back).
+void refuseNextBusAttribute(i32 code) noexcept;
+// Chassis-bus handles found and not yet released.
+u64 liveBusHandles() noexcept;
 // Forgets every bus, route and refusal.
 void resetInterconnect();
 

@@ -73,6 +73,7 @@ public:
     u64 size() const noexcept { return keys_.size(); }
     bool empty() const noexcept { return keys_.empty(); }
     bool failed() const noexcept { return keys_.failed(); }
+    void clearFailed() noexcept { keys_.clearFailed(); }
     void clear() noexcept { keys_.clear(); }
     const K* begin() const noexcept { return keys_.begin(); }
     const K* end() const noexcept { return keys_.end(); }

@@ -6,6 +6,7 @@
 #include "caps/tTesselCapabilitiesManagerGenerated.h"
 #include "carrier/analogBus/tAnalogBussesManager.h"
 #include "carrier/caps/tCapabilitiesManager.h"
+#include "carrier/driver/tCarrierDriver.h"
 #include "carrier/utility/carrierIdLock.h"
 #include "carrier/utility/tCarrierInfo.h"
 #include "carrier/utility/tDeviceInfo.h"
@@ -32,11 +33,17 @@
 #include "supervisors/tSoftwareTriggerSupervisor.h"
 #include "supervisors/tTimingSettings.h"
 #include "supervisors/tTimingSupervisor.h"
+#include "switchDriver/ca1/tCA1Driver.h"
 #include "switchDriver/ca2/tCA2Driver.h"
 #include "switchDriver/ca3/tCA3Driver.h"
 #include "switchDriver/chassisBusLock.h"
+#include "switchDriver/chassisModules/tK2XDriver.h"
+#include "switchDriver/chassisModules/tVOLXA1Driver.h"
 #include "switchDriver/controller/tControllerModuleDrivers.h"
 #include "switchDriver/loader/tCA2AndCA3DriverLoader.h"
+#include "switchDriver/pxia1/tPXIA1Driver.h"
+#include "switchDriver/volxa2/chassisBusUsers.h"
+#include "switchDriver/volxa2/tVOLXA2Driver.h"
 #include "topography/routingTopographies.h"
 
 #include <utility>
@@ -61,12 +68,15 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     // 2: the supervisors, with the global scan lock after the FIFO supervisor.
     row<tClasses<tFIFOSupervisor>, tScanLockStep, tClasses<tTimingSupervisor, tSoftwareTriggerSupervisor>>,
     // 3: the PXI and Volx drivers, and the chassis-bus user map of the VOLXA2 driver.
-    row<tClasses<tCA2Driver, tCA2DriverPXI, tCA2DriverVOLX, tCA3Driver>, tChassisBusLockStep>,
+    row<tClasses<tCA2Driver, tCA2DriverPXI, tCA2DriverVOLX, tCA3Driver, tCA1Driver, tPXIA1Driver, tVOLXA2Driver>,
+        tChassisBusLockStep, tChassisBusUsersStep>,
     // 4: the Volx module drivers, with the relay-count and read-back registries among them.
-    row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>>,
+    row<tRegistryStep<iRelayCount>, tRegistryStep<iReadHWRelayState>,
+        tClasses<tK21Driver, tK22Driver, tK23Driver, tVOLXA1Driver>>,
     // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the
     // Tessel device driver.
-    row<tClasses<tK62Driver, tK73Driver, tCA2AndCA3DriverLoader>, nQVTESSEL100::tCarrierIdLockStep>,
+    row<tClasses<tK62Driver, tK73Driver, tCA2AndCA3DriverLoader, nQVTESSEL100::tCarrierDriver>,
+        nQVTESSEL100::tCarrierIdLockStep>,
     // 6: the global analog-bus manager.
     row<tStaticStep<nQVTESSEL100::gAnalogBussesManager>>,
     // 7: the routing topographies with their data locks.

@@ -7,7 +7,7 @@
 #include "connectionState/tSwitchState.h"
 #include "hwPrimitives/moduleStatus/tModuleStatus.h"
 #include "registry/registries.h"
-#include "switchDriver/blockItems.h"
+#include "lib/utils/blockItems.h"
 #include "switchDriver/registration.h"
 #include "switchDriver/tDriver.h"
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/fenra/iControlParameterBlock.h"
-#include "switchDriver/blockItems.h"
+#include "lib/utils/blockItems.h"
 
 namespace nQVKOR100 {
 

@@ -4,7 +4,7 @@
 #include "connectionState/tSwitchState.h"
 #include "interfaces/iRelayCount.h"
 #include "registry/registries.h"
-#include "switchDriver/blockItems.h"
+#include "lib/utils/blockItems.h"
 #include "switchDriver/tDriver.h"
 
 namespace nQVKOR100 {

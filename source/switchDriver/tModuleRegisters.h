@@ -4,6 +4,7 @@
 #pragma once
 
 #include "registers/iHWStorageFactory.h"
+#include "status/tStatus.h"
 
 #include <array>
 #include <span>
@@ -27,6 +28,13 @@ inline constexpr tModuleRegisterRow writeOnly(u32 number, u32 buses = tModuleReg
 inline constexpr tModuleRegisterRow readOnly(u32 number, u32 buses = tModuleRegisterRow::kBoth) noexcept
 {
     return {number, iHWStorage::kReadOnly, iHWStorage::kVolatile, buses};
+}
+
+// The storage, or -223100 when the driver has none.
+inline tHWStorageWithSimulation* required(tHWStorageWithSimulation* storage, tStatus2& status) noexcept
+{
+    if (storage == nullptr && status.isNotFatal()) setError(status, kStatusInvalidArgument);
+    return status.isFatal() ? nullptr : storage;
 }
 
 template <u64 N> class tModuleRegisters {

@@ -9,7 +9,7 @@
 #include "interfaces/iTimingPrimitive.h"
 #include "registry/createCommandByName.h"
 #include "registry/registries.h"
-#include "switchDriver/blockItems.h"
+#include "lib/utils/blockItems.h"
 #include "switchDriver/controlCodes.h"
 #include "switchDriver/registration.h"
 

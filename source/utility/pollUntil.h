@@ -1,6 +1,6 @@
 // One poll loop: a first pause, then looks with a pause between them until the condition holds or
-// the timer runs out, and one last look once it has run out, so that a slow caller does not report
-// a timeout for a condition that came true while it was not looking.
+// the timer runs out, and (unless the plan says otherwise) one last look once it has run out, so that
+// a slow caller does not report a timeout for a condition that came true while it was not looking.
 #pragma once
 
 #include "utility/tPreciseTimeout.h"
@@ -26,6 +26,8 @@ struct tPollPlan {
     u64 pauseFloor = 0;
     tPauseKind kind = tPauseKind::kSleep;
     u64 spinFor = 0;
+    // False: the time running out ends the poll without the last look.
+    bool lastLook = true;
 };
 
 // The pause between two looks; gives the next one.
@@ -65,6 +67,7 @@ tPollOutcome pollUntil(Timer& timer, const tPollPlan& plan, Look&& look, Wanted&
         if (wanted(value)) return {value, true};
         if (pause != tPollPlan::kNoPause) pause = pauseBetweenLooks(timer, plan, pause);
     }
+    if (!plan.lastLook) return {};
     u32 value = look(status);
     if (status.isFatal()) return {};
     return {value, wanted(value)};

@@ -38,7 +38,9 @@ TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
         "nQVKOR100::tFIFOSettings", "nQVKOR100::tTimingSettings", "nQVKOR100::tSoftwareTriggerSettings",
         // The drivers and the loader.
         "nQVKOR100::tCA2Driver", "nQVKOR100::tCA2DriverPXI", "nQVKOR100::tCA2DriverVOLX", "nQVKOR100::tCA3Driver",
-        "nQVKOR100::tCA2AndCA3DriverLoader",
+        "nQVKOR100::tCA2AndCA3DriverLoader", "nQVKOR100::tCA1Driver", "nQVKOR100::tPXIA1Driver",
+        "nQVKOR100::tVOLXA2Driver", "nQVKOR100::tVOLXA1Driver", "nQVKOR100::tK21Driver", "nQVKOR100::tK22Driver",
+        "nQVKOR100::tK23Driver",
         // The routing topographies.
         "nVOLXCA1::tTopography", "nVOLXCA2::tTopography", "nPXICA2::tTopography", "nVOLXCA2NOFRONTTRIG::tTopography",
         "nPXICA2NOFRONTTRIG::tTopography", "nVOLXA2::tTopography", "nPXIA1::tTopography",
@@ -62,9 +64,11 @@ TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
         // The carrier's records.
         "nQVTESSEL100::tCardInfoMap", "nQVTESSEL100::tDeviceInfo", "nQVTESSEL100::tDeviceInfoMap",
         "nQVTESSEL100::tGUID", "nQVTESSEL100::tGUIDMap", "nQVTESSEL100::tGUIDVector", "nQVTESSEL100::tCardInfo",
-        "nQVTESSEL100::tCarrierInfo"};
+        "nQVTESSEL100::tCarrierInfo",
+        // The carrier driver.
+        "nQVTESSEL100::tCarrierDriver"};
     for (const auto& seed : nQVKOR100::nCA2CommandSeeds::kSeeds) expected.insert(seed.className);
-    ASSERT_EQ(expected.size(), 117u);
+    ASSERT_EQ(expected.size(), 125u);
 
     std::vector<std::string> names = nQVULM100::nTest::registeredClassNames();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);

@@ -42,18 +42,19 @@ inline nQVHost::tTopology multiplexer()
     return device;
 }
 
-// The modelled module, in a PXI slot or in slot tVOLXBench::kSlot of a modelled chassis.
+// The modelled module, in a PXI slot or in slot tVOLXBench::kSlot of a modelled chassis: a CA
+// module, or the registers of another module that the caller keeps (16 or 32 bits wide on PXI).
+// Its node carries a serial number, as the platform gives one to a PXI module.
 class tModelledModule {
 public:
     tModelledModule(tModuleBus bus, nQVHost::tCAArchitecture architecture) : registers(architecture, false)
     {
-        if (bus == tModuleBus::kPXI)
-            place_.emplace<std::unique_ptr<tPXIBench>>(std::make_unique<tPXIBench>(registers, 32));
-        else
-            place_.emplace<std::unique_ptr<tVOLXBench>>(std::make_unique<tVOLXBench>(registers));
-        std::vector<u8> guid(nVekTree::kGUIDBlockBytes, 0x47);
-        nQVTESK100::tStatus2 status;
-        device()->setBlockAttribute(nVekTree::kGUIDAttribute, guid.data(), guid.size(), status);
+        place(bus, registers, 32);
+    }
+    tModelledModule(tModuleBus bus, nQVHost::tLoggedRegisters& other, u32 registerBits)
+        : registers(nQVHost::tCAArchitecture::kCA2, false)
+    {
+        place(bus, other, registerBits);
     }
     nQVVEK100::iDevice* device()
     {
@@ -68,10 +69,27 @@ public:
         return pxi != nullptr ? &(*pxi)->model : nullptr;
     }
     nQVHost::tVOLXChassisModel& chassis() { return std::get<std::unique_ptr<tVOLXBench>>(place_)->chassis; }
+    // The registers in the place: `registers`, or the caller's.
+    const nQVHost::tLoggedRegisters& placed() const { return *placed_; }
 
     nQVHost::tCARegisters registers;
 
 private:
+    void place(tModuleBus bus, nQVHost::tLoggedRegisters& model, u32 registerBits)
+    {
+        placed_ = &model;
+        if (bus == tModuleBus::kPXI)
+            place_.emplace<std::unique_ptr<tPXIBench>>(std::make_unique<tPXIBench>(model, registerBits));
+        else
+            place_.emplace<std::unique_ptr<tVOLXBench>>(std::make_unique<tVOLXBench>(model));
+        std::vector<u8> guid(nVekTree::kGUIDBlockBytes, 0x47);
+        nQVTESK100::tStatus2 status;
+        device()->setBlockAttribute(nVekTree::kGUIDAttribute, guid.data(), guid.size(), status);
+        device()->setU32Attribute(kSerialNumberAttribute, 0x1234, status);
+    }
+    static constexpr u32 kSerialNumberAttribute = 3;
+
+    nQVHost::tLoggedRegisters* placed_ = nullptr;
     std::variant<std::monostate, std::unique_ptr<tPXIBench>, std::unique_ptr<tVOLXBench>> place_;
 };
 

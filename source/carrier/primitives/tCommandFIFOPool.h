@@ -2,7 +2,7 @@
 // two devices share a thread. A bus takes one when it opens and gives it back when it closes. The
 // pool owns neither the primitives nor their memory: the carrier does.
 //
-// A device gets the free primitive that sorts last; nothing may assume which thread that is. The
+// A device gets the free thread of the highest index; a device must still ask its primitive. The
 // mutex keeps acquire and release apart, so buses may open and close on different threads;
 // initialize and clearFree run on the carrier's start and stop and take no lock.
 #pragma once

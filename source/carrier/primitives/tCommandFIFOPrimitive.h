@@ -87,6 +87,8 @@ public:
     // The time one word takes; a relay word leaves its relays' time pending until a settle marker.
     u64 getWordTime(u32 closeTime, u32 openTime, const u32* word, tStatus2& status) noexcept;
 
+    // kUnconfigured before configure.
+    u32 threadIndex() const noexcept { return threadIndex_; }
     u64 pendingRelayTime() const noexcept { return pendingRelayTime_; }
     u64 attachedSlotCount() const noexcept { return slots_.size(); }
 

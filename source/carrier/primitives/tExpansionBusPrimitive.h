@@ -5,10 +5,9 @@
 #pragma once
 
 #include "carrier/registerMaps/tBaseRegisterMap.h"
+#include "carrier/utility/tCarrierInfo.h"
 
 namespace nQVTESSEL100 {
-
-inline constexpr u16 kNoCarrierID = 0xFFFF;
 
 class tExpansionBusPrimitive : public nQVVEK100::tKernelObject {
 public:

@@ -6,8 +6,8 @@
 #include "hwPrimitives/moduleStatus/tCommonCA2AndCA3ModuleStatus.h"
 #include "hwPrimitives/relayCount/tCARelayCount.h"
 #include "hwPrimitives/timing/tTimingPrimitives.h"
+#include "lib/utils/blockItems.h"
 #include "registry/registries.h"
-#include "switchDriver/blockItems.h"
 #include "topography/tCA1And2RoutableResource.h"
 #include "utility/pollUntil.h"
 #include "utility/tAdaptivePollInterval.h"
@@ -56,13 +56,6 @@ tTopographyKind topographyOf(tCA2Driver::tBus bus, u32 frontTrigger) noexcept
     if (bus == tCA2Driver::kPXIBus)
         return frontTrigger != 0 ? tTopographyKind::kPXICA2 : tTopographyKind::kPXICA2NoFrontTrigger;
     return frontTrigger != 0 ? tTopographyKind::kVOLXCA2 : tTopographyKind::kVOLXCA2NoFrontTrigger;
-}
-
-// The storage, or -223100 when the driver has none.
-tHWStorageWithSimulation* required(tHWStorageWithSimulation* storage, tStatus2& status) noexcept
-{
-    if (storage == nullptr && status.isNotFatal()) setError(status, kStatusInvalidArgument);
-    return status.isFatal() ? nullptr : storage;
 }
 
 }  // namespace

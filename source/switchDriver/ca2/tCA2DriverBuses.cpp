@@ -3,15 +3,9 @@
 #include "hwPrimitives/moduleStatus/tCommonCA2AndCA3ModuleStatus.h"
 #include "hwPrimitives/timing/tTimingPrimitives.h"
 #include "switchDriver/ca2/tCA2Driver.h"
+#include "switchDriver/moduleAttributes.h"
 
 namespace nQVKOR100 {
-namespace {
-
-constexpr u32 kAttributeEEPROMAddress = 3;
-constexpr u32 kSerialNumberAttribute = 3;
-constexpr u32 kRevisionCodeAttribute = 8;
-
-}  // namespace
 
 tCA2DriverPXI::~tCA2DriverPXI()
 {
@@ -52,21 +46,13 @@ tCommonCA2AndCA3ModuleStatus* tCA2DriverVOLX::createModuleStatus(
 void tCA2DriverVOLX::publishModuleAttributes(u32 simulatedValue, tModuleStatus& moduleStatus, tStatus2& status) noexcept
 {
     if (status.isFatal() || simulatedValue != 0 || moduleStatus.isExpectedModule(status) == 0) return;
-    iEEPROM* eeprom = factory_.createEEPROM(getEEPROMType(status), kAttributeEEPROMAddress, status);
-    iHWStorage* storage = eeprom != nullptr ? eeprom->getHWStoragePtr(status) : nullptr;
-    if (storage == nullptr) {
-        if (status.isNotFatal()) setError(status, kStatusInvalidArgument);
-        delete eeprom;
-        return;
-    }
-    tCA2AndVOLXA1EEPROMData identity(storage, status);
+    u32 type = getEEPROMType(status);
+    tIdentityEEPROM eeprom(factory_, type, status);
+    if (eeprom.storage() == nullptr) return;
+    tCA2AndVOLXA1EEPROMData identity(eeprom.storage(), status);
     u32 serialNumber = static_cast<u32>(identity.getSerialNumber(status));
     u32 revisionCode = static_cast<u32>(identity.getRevisionCode(status));
-    if (status.isNotFatal() && device != nullptr) {
-        device->setU32Attribute(kSerialNumberAttribute, serialNumber, status);
-        device->setU32Attribute(kRevisionCodeAttribute, revisionCode, status);
-    }
-    delete eeprom;
+    publishIdentity(device, serialNumber, revisionCode, status);
 }
 
 void tCA2DriverVOLX::setSimulatedModuleID(u32 id, tStatus2&) noexcept { factory_.setSimulatedModuleID(id); }

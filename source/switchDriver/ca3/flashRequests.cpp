@@ -4,7 +4,7 @@
 // The chip's layout: 0x0000 to 0x0FFF is protected; 0x1000 holds a 32-bit mark that is 0xFFFFFFFF
 // while an image is written or after a failed write, and 0 after a verified one; the image area
 // runs from 0x2000 to the end of the sector at 0x29000; the insertion-loss block lies at 0x40000.
-#include "switchDriver/blockItems.h"
+#include "lib/utils/blockItems.h"
 #include "switchDriver/ca3/tCA3Driver.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // then the module's done bit and 10-bit result in register 11. Status bit 27 tells that the module
 // has a measurement at all, bit 25 that one is running. What is measured is the module's business;
 // a simulated module answers 92.
-#include "switchDriver/blockItems.h"
+#include "lib/utils/blockItems.h"
 #include "switchDriver/ca3/tCA3Driver.h"
 #include "utility/pollUntil.h"
 

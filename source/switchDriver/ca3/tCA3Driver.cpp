@@ -6,8 +6,8 @@
 #include "hwPrimitives/moduleStatus/tCommonCA2AndCA3ModuleStatus.h"
 #include "hwPrimitives/relayCount/tCARelayCount.h"
 #include "hwPrimitives/timing/tTimingPrimitives.h"
+#include "lib/utils/blockItems.h"
 #include "registry/registries.h"
-#include "switchDriver/blockItems.h"
 #include "switchDriver/ca2/tCA2Driver.h"
 #include "topography/tCA1And2RoutableResource.h"
 #include "utility/pollUntil.h"
@@ -40,7 +40,8 @@ constexpr u32 kBankStateWidth = 24;
 constexpr u32 kLowestProgrammable = 4096;
 constexpr u32 kThirdGeneration = 3;
 
-// After the pulse the module is busy for up to 100 ms; the first look comes after 25 ms.
+// After the pulse the module is busy for up to 100 ms; the first wait is 25 ms, and a module still
+// busy when the waits have used the time up has timed out.
 constexpr u64 kPulseFirstPause = 25000;
 constexpr u64 kPulseLimit = 100000;
 
@@ -56,13 +57,6 @@ template <class T> T* made(T* object, tStatus2& status) noexcept
 {
     if (object == nullptr && status.isNotFatal()) setOutOfMemory(status);
     return object;
-}
-
-// The storage, or -223100 when the driver has none.
-tHWStorageWithSimulation* required(tHWStorageWithSimulation* storage, tStatus2& status) noexcept
-{
-    if (storage == nullptr && status.isNotFatal()) setError(status, kStatusInvalidArgument);
-    return status.isFatal() ? nullptr : storage;
 }
 
 }  // namespace
@@ -197,6 +191,7 @@ void tCA3Driver::pulseAndWaitIdle(tStatus2& status) noexcept
     tPollPlan plan;
     plan.pause = kPulseFirstPause;
     plan.pauseFloor = tAdaptivePollInterval::kStep;
+    plan.lastLook = false;
     pollWithin(
         kPulseLimit, plan, [&](tStatus2& own) { return statusRegister->get32(kBusyBit, 1, own); },
         [](u32 busy) { return busy == 0; }, status);

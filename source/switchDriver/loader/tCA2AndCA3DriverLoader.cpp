@@ -1,8 +1,8 @@
 #include "switchDriver/loader/tCA2AndCA3DriverLoader.h"
 
+#include "lib/utils/blockItems.h"
 #include "lib/utils/createByName.h"
 #include "supervisors/deleteByClass.h"
-#include "switchDriver/blockItems.h"
 #include "switchDriver/controlCodes.h"
 
 namespace nQVKOR100 {

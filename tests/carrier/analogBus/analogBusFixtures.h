@@ -4,6 +4,7 @@
 
 #include "carrier/analogBus/tAnalogBussesManager.h"
 #include "interfaces/iTesselBus.h"
+#include "tests/support/carrierServicesStub.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ template <class F> i32 codeOf(F&& operation)
 
 // A started carrier as the manager sees it: its record, and its link check, which it logs. It stops
 // (leaves the manager it joined) when it goes.
-struct tCarrier final : nQVTESSEL100::iTesselCarrierServices {
+struct tCarrier final : nQVTest::tCarrierServicesStub {
     tCarrier(u16 id, u32 link1, u32 link2, u16 neighbour1 = kNone, u16 neighbour2 = kNone)
     {
         info.carrierID = id;

@@ -1,5 +1,6 @@
 // A command-FIFO thread on the carrier model: the words it builds, what they cost, how they reach
 // the FIFO and move relays, starting and stopping the thread, and slots that fail to attach.
+#include "platform/vek/allocatorControl.h"
 #include "tests/carrier/primitives/carrierRig.h"
 
 #include <algorithm>
@@ -258,6 +259,61 @@ TEST(CommandFIFOPool, LendsEachThreadOnceTheHighestFirst)
     pool.clearFree(status);
     EXPECT_EQ(pool.freeCount(), 0u);
     EXPECT_EQ(pool.lentCount(), 5u) << "lent threads stay lent";
+    EXPECT_EQ(status.getCode(), 0);
+}
+
+// The carrier allocates each primitive on its own, so their addresses say nothing of their threads.
+TEST(CommandFIFOPool, LendsTheHighestFreeThreadWhereverItLies)
+{
+    nQVTest::tLeakCheck leaks;
+    tCommandFIFOPrimitive primitives[3];
+    nQVVEK100::tVector<tCommandFIFOPrimitive*> all;
+    tStatus2 status;
+    for (u32 i = 0; i < 3; ++i) {
+        primitives[i].configure(2 - i, nullptr, nullptr, 1, status);
+        all.pushBack(&primitives[i]);
+    }
+    tCommandFIFOPool pool;
+    pool.initialize(all, status);
+    EXPECT_EQ(pool.acquire(status), &primitives[0]) << "thread 2";
+    EXPECT_EQ(pool.acquire(status), &primitives[1]) << "thread 1";
+    pool.release(&primitives[0], status);
+    EXPECT_EQ(pool.acquire(status), &primitives[0]) << "thread 2 again";
+    EXPECT_EQ(status.getCode(), 0);
+}
+
+TEST(CommandFIFOPool, AThreadThatCouldNotBeLentStaysFreeAndTheNextAcquireWorks)
+{
+    nQVTest::tLeakCheck leaks;
+    tCommandFIFOPrimitive primitives[2];
+    nQVVEK100::tVector<tCommandFIFOPrimitive*> all;
+    for (auto& primitive : primitives) all.pushBack(&primitive);
+    tCommandFIFOPool pool;
+    tStatus2 status;
+    pool.initialize(all, status);
+    ASSERT_EQ(status.getCode(), 0);
+
+    nQVVEK100::nTest::failAllocation(1);
+    tStatus2 refused;
+    EXPECT_EQ(pool.acquire(refused), nullptr);
+    nQVVEK100::nTest::failAllocation(0);
+    EXPECT_EQ(refused.getCode(), kStatusOutOfMemory);
+    EXPECT_EQ(pool.freeCount(), 2u);
+    EXPECT_EQ(pool.lentCount(), 0u);
+
+    // The allocator recovered, so the pool does too: each thread is in one set only.
+    tCommandFIFOPrimitive* lent = pool.acquire(status);
+    EXPECT_NE(lent, nullptr);
+    EXPECT_EQ(pool.freeCount(), 1u);
+    EXPECT_EQ(pool.lentCount(), 1u);
+    pool.release(lent, status);
+    EXPECT_EQ(pool.freeCount(), 2u);
+    EXPECT_EQ(status.getCode(), 0);
+
+    // The stop reports the failure once; the next start and stop carry nothing of it.
+    EXPECT_EQ(codeOf([&](tStatus2& s) { pool.clearFree(s); }), kStatusOutOfMemory);
+    pool.initialize(all, status);
+    pool.clearFree(status);
     EXPECT_EQ(status.getCode(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/fenra/resourcePoolControl.h"
 #include "platform/garn/routingControl.h"
 #include "platform/vek/deviceTreeControl.h"
+#include "status/tIntrinsicTypeReportable.h"
 #include "switchDriver/ca3/tCA3Driver.h"
 #include "switchDriver/controlCodes.h"
 #include "tests/support/driverBench.h"
@@ -184,6 +185,22 @@ TEST_F(CA3Driver, AFailedAllocationInConfigureLeavesNothing)
     EXPECT_GT(points, 50u);
 }
 
+// After the pulse the module is looked at until 100 ms of waits have passed (25 ms, halving to
+// 40 us: the last look comes 99988 us after the pulse, the next wait ends at 100028 us), and not
+// once more after that.
+TEST_F(CA3Driver, ThePulseWaitEndsWithTheLastWaitThatRunsOutOfTime)
+{
+    configuration.setting6 = 1;
+    struct tCase {
+        u64 busyAfterPulse;
+        i32 code;
+    };
+    for (tCase c : {tCase{99980, 0}, tCase{100020, kStatusTimeout}}) {
+        registers.resetTime = c.busyAfterPulse;
+        configured(c.code);
+    }
+}
+
 TEST_F(CA3Driver, WithoutTheSettingsTheModuleIsNeitherResetNorStarted)
 {
     auto driver = configured();
@@ -205,6 +222,19 @@ TEST_F(CA3Driver, StatusBits14And15ChooseTheTimingPrimitive)
         auto driver = configured(c.code);
         EXPECT_EQ(!registers.writesTo(68).empty(), c.settlingDelayWritten) << c.kind;
     }
+    // The refusal carries the status register as it read.
+    registers.timingKind = 2;
+    tNamedDriver driver("nQVKOR100::tCA3Driver");
+    tStatus2 status;
+    driver.requests->initialize(nQVTest::kDriverGUID, tPXIBench::kDeviceID, status);
+    driver.requests->configure(configuration, nQVTest::multiplexer(), status);
+    const nQVTESK100::tStatus2Description* description = status.getDescription();
+    ASSERT_NE(description, nullptr);
+    u64 index = 0;
+    tStatus2 own;
+    ASSERT_NE(description->findMatchingUsageType(nUsage::kRegisterValue, index, own), 0u);
+    EXPECT_EQ(nQVULM100::brokerCast<nQVTESK100::tUnsignedReportable>(&description->itemAt(index))->values()[0],
+        registers.peek(tCARegisters::kStatus));
 }
 
 TEST_F(CA3Driver, TheArchitectureFlagIsBit7OfRegister25)
@@ -244,6 +274,20 @@ TEST_F(CA3Driver, AFirmwareImageIsWrittenVerifiedAndMarkedValid)
         }
     EXPECT_EQ(erased, 40u);
     EXPECT_EQ(chip.violations, 0u);
+}
+
+TEST_F(CA3Driver, AnImageThatFillsTheAreaIsWrittenToItsLastByte)
+{
+    auto driver = configured();
+    chip.memory()[0x2A000] = 0x66;  // the first byte beyond the area
+    tBytes image(0x28000);
+    for (u32 i = 0; i < image.size(); ++i) image[i] = static_cast<u8>(i >> 4 ^ i);
+    tStatus2 status;
+    writeImage(*driver, static_cast<u32>(image.size()), image, status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_EQ(chipRange(kImageAddress, 0x28000), image);
+    EXPECT_EQ(chipRange(kMarkAddress, 4), (tBytes{0, 0, 0, 0}));
+    EXPECT_EQ(chip.memory()[0x2A000], 0x66);
 }
 
 TEST_F(CA3Driver, AnEmptyImageErasesTheAreaAndMarksItValid)
@@ -388,11 +432,10 @@ TEST_F(CA3Driver, InsertionLossIsReadOnceAndInterpolated)
     ASSERT_EQ(status.getCode(), 0);
     EXPECT_EQ(u32At(answer, 0), 115u);
     EXPECT_EQ(u32At(answer, 4), 0xFFFFu);
-    u64 reads = registers.readsOf(0);
-    chip.memory()[0x40000 + 24 + 3] = 7;  // not read again
+    chip.memory()[0x40000 + 24 + 3] = 7;  // a path count that would be refused: the table is not read again
     answer = lossAt(u"ch3B->comB", 1010, status);
+    ASSERT_EQ(status.getCode(), 0);
     EXPECT_EQ(u32At(answer, 0), 750u);
-    EXPECT_EQ(registers.readsOf(0), reads);
     tStatus2 outside;
     lossAt(u"ch3B->comB", 1011, outside);
     EXPECT_EQ(outside.getCode(), kStatusInvalidArgument);

@@ -2,6 +2,7 @@
 // as the framework creates it, in front of a modelled module.
 #include "host/models/tCARegisters.h"
 #include "host/requests/tDriverRequests.h"
+#include "platform/vek/busControl.h"
 #include "switchDriver/controlCodes.h"
 #include "switchDriver/loader/tCA2AndCA3DriverLoader.h"
 #include "tests/support/driverBench.h"
@@ -47,7 +48,10 @@ TEST_F(DriverLoader, ACA3ModuleADeviceWithoutIdAndASimulatedDeviceGetTheCA3Drive
             bench.device()->setFourCCAttribute(
                 nQVVEK100::kDeviceKindAttribute, nQVVEK100::kSimulatedDeviceFourCC, status);
         tLoader loader;
+        // Only the identification is read through a window of the module.
+        if (c.signature != 0x40133133) nQVVEK100::nTest::failWindowCreation(1);
         loader.requests->initialize(nQVTest::kDriverGUID, c.deviceID, status);
+        nQVVEK100::nTest::failWindowCreation(0);
         EXPECT_EQ(status.getCode(), 0) << c.what;
         EXPECT_EQ(loader.generation(), 3u) << c.what;
         EXPECT_EQ(loader.requests->getU32(kControlGetArchitectureGeneration, status), 0x80000003u) << c.what;

@@ -1,0 +1,102 @@
+// The Tessel devices on the carrier: their records, their device-tree nodes and, on a simulated
+// carrier, their simulated cards with the carrier's power budget.
+#include "carrier/driver/tCarrierDriver.h"
+
+namespace nQVTESSEL100 {
+
+using namespace nQVKOR100;
+
+void tCarrierDriver::addDevice(iControlParameterBlock* input, tStatus2& status) noexcept
+{
+    if (!requireStream(input, status)) return;
+    tDeviceInfo device;
+    withBrokerCode(status, [&](i32& code) { device.readExternal(input->getReader(), code); });
+    checkNewDevice(device, status);
+    if (status.isFatal()) return;
+
+    const tCardInfoMap& cards = device.getCards(status);
+    u64 setUp = 0;
+    if (info_.simulated != 0) {
+        for (const auto& entry : cards.map()) {
+            setUpSimulatedCard(entry.value, status);
+            if (status.isFatal()) break;
+            ++setUp;
+        }
+    }
+    devices_.add(device, status);
+    bool recorded = status.isNotFatal();
+    deviceNodes_.createDevice(device, status);
+    if (status.isNotFatal()) return;
+
+    // A refused device leaves the carrier as it was.
+    if (recorded) runAlways(status, [&](tStatus2& own) { devices_.remove(device.getDeviceId(own), own); });
+    for (u64 i = 0; i < setUp; ++i)
+        runAlways(status, [&](tStatus2& own) { clearSimulatedCard(cards.map().begin()[i].key, own); });
+}
+
+// Every card present and under its own slot, and no slot used by another device, before anything
+// changes: a simulated card set up on a used slot would replace the live card's record.
+void tCarrierDriver::checkNewDevice(const tDeviceInfo& device, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    if (device.allCardsPresent(status) == 0) {
+        if (status.isNotFatal()) setError(status, kStatusCarrierRefused);
+        return;
+    }
+    for (const auto& entry : device.getCards(status).map()) {
+        if (entry.value.slot != entry.key) return setError(status, kStatusCarrierRefused);
+        if (devices_.isSlotInUse(entry.key, status)) return setError(status, kStatusSlotInUse);
+    }
+}
+
+void tCarrierDriver::removeDevice(u32 deviceId, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    runAlways(status, [&](tStatus2& own) { closeBorrowers(deviceId, own); });
+    tCardInfoMap cards;
+    runAlways(status, [&](tStatus2& own) { cards = devices_.remove(deviceId, own); });
+    runAlways(status, [&](tStatus2& own) { deviceNodes_.removeDevice(deviceId, own); });
+    if (info_.simulated == 0) return;
+    for (const auto& entry : cards.map()) runAlways(status, [&](tStatus2& own) { clearSimulatedCard(entry.key, own); });
+}
+
+void tCarrierDriver::removeAllDevices(tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    nQVVEK100::tVector<u32> ids;
+    for (const auto& entry : devices_.getDevices().map()) ids.pushBack(entry.key);
+    if (failedToGrow(ids, status)) return;
+    for (u32 id : ids) runAlways(status, [&](tStatus2& own) { removeDevice(id, own); });
+}
+
+void tCarrierDriver::setUpSimulatedCard(const tCardInfo& card, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    if (card.simulated != 1) return setError(status, kStatusCardNotSimulated);
+    if (info_.simulated == 0) return setError(status, kStatusCarrierNotSimulated);
+    if (!slotExists(card.slot, status)) return;
+    tSlotPrimitive& slot = *slots_[card.slot - 1];
+    slot.setSimulatedCard(card, status);
+    slot.activate(status);
+    updatePowerBudget(status);
+}
+
+void tCarrierDriver::clearSimulatedCard(u32 slotNumber, tStatus2& status) noexcept
+{
+    if (!slotExists(slotNumber, status)) return;
+    if (info_.simulated == 0) return setError(status, kStatusCarrierNotSimulated);
+    tSlotPrimitive& slot = *slots_[slotNumber - 1];
+    slot.deactivate(status);
+    slot.clearSimulatedCard(status);
+    updatePowerBudget(status);
+}
+
+void tCarrierDriver::updatePowerBudget(tStatus2& status) noexcept
+{
+    u32 limit = computePowerLimit(status);
+    power_.setLimit(limit, status);
+    u32 base = computeBasePower(status);
+    power_.setBase(base, status);
+}
+
+}  // namespace nQVTESSEL100

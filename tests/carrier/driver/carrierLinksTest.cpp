@@ -1,0 +1,93 @@
+// Two carriers joined on the expansion bus: they share one analog-bus pool, a line that one
+// carrier's device holds is refused to the other's, and a carrier that stops takes its devices'
+// session with it.
+#include "carrier/analogBus/tAnalogBussesManager.h"
+#include "tests/support/carrierDriverBench.h"
+#include "tests/support/leakCheck.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace nQVTest;
+using namespace nQVTESSEL100;
+using namespace nQVTESSEL100::nCarrierControl;
+using nQVTESK100::tStatus2;
+using tBench = tCarrierDriverBench;
+
+constexpr u32 kPublishedId = 0x10;
+
+struct tLinkedCarriers {
+    tLinkedCarriers()
+    {
+        nQVHost::tCarrierModel::join(left.model, 0, right.model, 1);
+        // Neither has published an id yet: the right one starts after the left one asked.
+        left.model.poke(kPublishedId, kNoCarrierID);
+        right.model.poke(kPublishedId, kNoCarrierID);
+        left.putCard(2);
+        right.putCard(3);
+        tStatus2 status;
+        left.start(status);
+        right.start(status);
+        left.addDevice(tBench::device({tBench::card(2)}, 0xA0), status);
+        right.addDevice(tBench::device({tBench::card(3)}, 0xB0), status);
+        EXPECT_EQ(status.getCode(), 0);
+    }
+    // The joined models reach each other: both drivers go before either model.
+    ~tLinkedCarriers()
+    {
+        left.destroy();
+        right.destroy();
+    }
+    tBench left{{.deviceID = 601, .guidTag = 0xC1}};
+    tBench right{{.deviceID = 602, .guidTag = 0xC2}};
+};
+
+u32 lineRequest(tBench& carrier, u32 code, u32 device, u32 line, u32 mode, tStatus2& status)
+{
+    return carrier.answer(code, tBytes().u32(device).u32(line).u32(mode), status);
+}
+
+TEST(LinkedCarriers, ShareOnePoolAndRefuseEachOthersLines)
+{
+    tCarrierCachesWarm warm;
+    tLeakCheck leaks;
+    tLinkedCarriers carriers;
+    tStatus2 status;
+    const tCarrierInfo& left = *carriers.left.driver->getCarrierInfo();
+    const tCarrierInfo& right = *carriers.right.driver->getCarrierInfo();
+    EXPECT_EQ(left.neighbourID1, right.carrierID);
+    EXPECT_EQ(right.neighbourID2, left.carrierID);
+
+    tGUIDVector pool;
+    pool.elements().pushBack(tGUID(carriers.left.guid()));
+    pool.elements().pushBack(tGUID(carriers.right.guid()));
+    EXPECT_EQ(carriers.right.send(kGetPoolCarriers, std::nullopt, tBench::kGrowable, status), bytesOf(pool));
+
+    EXPECT_EQ(lineRequest(carriers.left, kReserveLine, 2, 5, 1, status), 1u);
+    EXPECT_EQ(lineRequest(carriers.right, kQueryLine, 3, 5, 1, status), 0u);
+    EXPECT_EQ(status.getCode(), 0);
+    lineRequest(carriers.right, kReserveLine, 3, 5, 1, status);
+    EXPECT_EQ(status.getCode(), -201352);
+}
+
+TEST(LinkedCarriers, AStoppedCarrierDropsTheSessionOfItsDevice)
+{
+    tCarrierCachesWarm warm;
+    tLeakCheck leaks;
+    tLinkedCarriers carriers;
+    tStatus2 status;
+    u16 leftId = carriers.left.driver->getCarrierInfo()->carrierID;
+    tDeviceInfo* holder = carriers.left.driver->getDeviceInfo(2, status);
+    ASSERT_NE(holder, nullptr);
+    analogBussesManager()->acquirePoolSession(leftId, holder->guid.get(), status);
+    ASSERT_EQ(status.getCode(), 0);
+    carriers.left.stop(status);
+    EXPECT_EQ(status.getCode(), 0);
+    // The other carrier's device gets the session at once; the pool lost a member and is unusable.
+    tStatus2 refused;
+    lineRequest(carriers.right, kReserveLine, 3, 5, 1, refused);
+    EXPECT_EQ(refused.getCode(), -201353);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// The VOLXA2 driver created by name on modelled A2 modules in one VOLX chassis: bring-up with its
+// registration on the interconnect bus, the chassis bus shared by the modules of id 5 that need it,
+// simulation, and a scan through the FIFO supervisor.
+#include "host/models/tChassisModules.h"
+#include "host/models/tVOLXChassisModel.h"
+#include "platform/sarp/interconnectControl.h"
+#include "platform/tolm/chassisControl.h"
+#include "platform/vek/deviceTreeControl.h"
+#include "supervisors/tFIFOSettings.h"
+#include "supervisors/tFIFOSupervisor.h"
+#include "tests/supervisors/scanBench.h"
+#include "tests/support/hardwareBench.h"
+#include "tests/support/leakCheck.h"
+#include "tests/switchDriver/architectureBench.h"
+
+namespace {
+
+using namespace nQVTest;
+using nQVHost::tVOLXA2Registers;
+using nQVSARP_1_4::nTest::tAttributeSet;
+using nQVTESK100::tStatus2;
+using tAttributes = std::vector<tAttributeSet>;
+
+constexpr const char* kDriver = "nQVKOR100::tVOLXA2Driver";
+constexpr const char* kCommand = "nQVKOR100::tVOLXA2Command";
+constexpr u32 kCommunicator = 5;
+constexpr u32 kChassisID = 30;
+constexpr u32 kChassisAddress = 2;
+constexpr const char* kChassisBus = "chassis5.2";
+constexpr tAttributeSet kTaken{4, 2};
+constexpr tAttributeSet kGiven{3, 2};
+
+const nQVULM100::tGUID kFirst(std::array<u8, 16>{0xA2, 1});
+const nQVULM100::tGUID kSecond(std::array<u8, 16>{0xA2, 2});
+
+// A chassis with two A2 modules, in slots 1 and 2 (devices 31 and 32), and its interconnect bus.
+class tTwoModuleChassis {
+public:
+    static constexpr u32 kDevice[2] = {31, 32};
+
+    explicit tTwoModuleChassis(u32 moduleID)
+    {
+        using namespace nQVVEK100::nTest;
+        nQVSARP_1_4::nTest::resetInterconnect();
+        nQVSARP_1_4::nTest::addChassisBus(kChassisBus);
+        nQVTOLM100::nTest::attachChassis(kCommunicator, &chassis);
+        addDevice(kChassisID, nQVVEK100::kNoDeviceID, tDeviceBus::kNone);
+        tStatus2 status;
+        nQVVEK100::iDeviceTree& tree = nQVVEK100::iDeviceTree::getDeviceTree();
+        tree.getDevice(kChassisID, status)->setU32Attribute(nQVTOLM100::kCommunicatorAttribute, kCommunicator, status);
+        for (u32 n = 0; n < 2; ++n) {
+            chassis.insert(n + 1, moduleID, modules[n]);
+            nQVVEK100::iDevice* module = addDevice(kDevice[n], kChassisID, tDeviceBus::kNone);
+            module->setU32Attribute(nQVTOLM100::kChassisAddressAttribute, kChassisAddress, status);
+            module->setU32Attribute(nQVTOLM100::kSlotAttribute, n + 1, status);
+            giveGUID(module, n == 0 ? kFirst : kSecond);
+        }
+    }
+    ~tTwoModuleChassis()
+    {
+        for (u32 id : kDevice) nQVVEK100::nTest::removeDevice(id);
+        nQVVEK100::nTest::removeDevice(kChassisID);
+        nQVTOLM100::nTest::attachChassis(kCommunicator, nullptr);
+        nQVSARP_1_4::nTest::resetInterconnect();
+    }
+    tTwoModuleChassis(const tTwoModuleChassis&) = delete;
+    tTwoModuleChassis& operator=(const tTwoModuleChassis&) = delete;
+
+    tVirtualClock clock;
+    tVOLXA2Registers modules[2];
+    nQVHost::tVOLXChassisModel chassis;
+};
+
+nQVHost::tTopology a2Multiplexer()
+{
+    nQVHost::tTopology topology = multiplexerOf(1, 32, u"K31/2-Wire 32x1 Mux");
+    topology.relay(u"cjtemp", 56);
+    topology.relay(u"1wire", 57);
+    topology.relay(u"hlselect", 58);
+    return topology;
+}
+
+tAttributes busAttributes() { return nQVSARP_1_4::nTest::busAttributes(kChassisBus); }
+
+class VOLXA2Driver : public tVirtualClockTest {
+protected:
+    tCreatedDriver configured(u32 slot, u32 moduleID, tStatus2& status)
+    {
+        tCreatedDriver driver =
+            createNamedDriver(kDriver, tTwoModuleChassis::kDevice[slot], slot == 0 ? kFirst : kSecond);
+        driver->configure(realConfiguration(kCommand, moduleID), topology, status);
+        return driver;
+    }
+
+    tRegistriesWarm warm;
+    tLeakCheck leaks;
+    nQVHost::tTopology topology = a2Multiplexer();
+};
+
+TEST_F(VOLXA2Driver, TwoModulesOfId5ShareTheChassisBusUntilTheLastIsDeployed)
+{
+    tTwoModuleChassis chassis(5);
+    tStatus2 status;
+    tCreatedDriver first = configured(0, 5, status);
+    tCreatedDriver second = configured(1, 5, status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_EQ(busAttributes(), (tAttributes{kTaken, kTaken}));
+    EXPECT_EQ(chassis.modules[0].writesTo(tVOLXA2Registers::kQuery), std::vector<u32>{12});
+    EXPECT_EQ(nQVTOLM100::nTest::interconnectRegistrations(kCommunicator), 2u);
+
+    first->deploy(status);
+    EXPECT_EQ(busAttributes(), (tAttributes{kTaken, kTaken})) << "the second still uses it";
+    second->deploy(status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(busAttributes(), (tAttributes{kTaken, kTaken, kGiven}));
+    EXPECT_EQ(nQVSARP_1_4::nTest::liveBusHandles(), 0u);
+}
+
+// Which modules take the chassis bus; one that takes it and is destroyed undeployed gives it back.
+TEST_F(VOLXA2Driver, OnlyAModuleOfId5WhoseVariantNeedsItTakesTheChassisBus)
+{
+    struct tCase {
+        u32 moduleID;
+        u32 variant;
+        tAttributes whileConfigured;
+        u32 queries;
+    };
+    const tCase cases[] = {
+        {5, 0x0D05, {kTaken}, 1},
+        {5, 0x0C05, {}, 1},
+        {7, 0x0D05, {}, 0},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.variant);
+        tTwoModuleChassis chassis(c.moduleID);
+        chassis.modules[0].variant = c.variant;
+        {
+            tStatus2 status;
+            tCreatedDriver driver = configured(0, c.moduleID, status);
+            ASSERT_EQ(status.getCode(), 0);
+            EXPECT_EQ(busAttributes(), c.whileConfigured);
+            EXPECT_EQ(chassis.modules[0].writesTo(tVOLXA2Registers::kQuery).size(), c.queries);
+        }
+        tAttributes after = c.whileConfigured;
+        if (!after.empty()) after.push_back(kGiven);
+        EXPECT_EQ(busAttributes(), after);
+        EXPECT_EQ(nQVTOLM100::nTest::interconnectRegistrations(kCommunicator), 0u);
+    }
+}
+
+TEST_F(VOLXA2Driver, ARefusedChassisBusFailsTheConfigureWithTheDriversCode)
+{
+    tTwoModuleChassis chassis(5);
+    nQVSARP_1_4::nTest::refuseNextBusAttribute(-54021);
+    tStatus2 status;
+    tCreatedDriver driver = configured(0, 5, status);
+    EXPECT_EQ(status.getCode(), -200224);
+    EXPECT_EQ(nQVTOLM100::nTest::interconnectRegistrations(kCommunicator), 0u) << "the hardware was released";
+    EXPECT_EQ(nQVSARP_1_4::nTest::liveBusHandles(), 0u);
+}
+
+TEST_F(VOLXA2Driver, SimulatedItNeverReachesTheChassisBus)
+{
+    tTwoModuleChassis chassis(5);
+    tCreatedDriver driver = createNamedDriver(kDriver, tTwoModuleChassis::kDevice[0], kFirst);
+    nQVHost::tConfiguration configuration = realConfiguration(kCommand, 5);
+    configuration.simulated = 1;
+    tStatus2 status;
+    driver->configure(configuration, topology, status);
+    ASSERT_EQ(status.getCode(), 0);
+    driver->connect(u"com", u"ch1", status);
+    EXPECT_EQ(status.getCode(), 0) << "the simulated status reads idle";
+    EXPECT_EQ(driver->getU32(1018, status), 1u);
+    driver->deploy(status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_TRUE(busAttributes().empty());
+    EXPECT_TRUE(chassis.modules[0].log().empty());
+    EXPECT_EQ(nQVTOLM100::nTest::interconnectRegistrations(kCommunicator), 0u);
+}
+
+TEST_F(VOLXA2Driver, AConfiguredDriverConnectsAndStepsAScan)
+{
+    tTwoModuleChassis chassis(3);
+    tStatus2 status;
+    tCreatedDriver driver = configured(0, 3, status);
+    ASSERT_EQ(status.getCode(), 0);
+    driver->connect(u"com", u"ch2", status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_TRUE(chassis.modules[0].isClosed(3));
+    driver->disconnect(u"com", u"ch2", status);
+
+    nQVKOR100::tFIFOSettings settings = scanOf(kFirst, u"K31/2-Wire 32x1 Mux", kCommand,
+        requests({connect(u"com", u"ch0"), request(nQVKOR100::tAction::kGenerateTrigger, u"", u"", {}, 111),
+            request(nQVKOR100::tAction::kWaitForTrigger, u"", u"", {}, 111), disconnect(u"com", u"ch0"),
+            request(nQVKOR100::tAction::kSettle, u"", u"", {}, 111), connect(u"com", u"ch1"),
+            request(nQVKOR100::tAction::kGenerateTrigger, u"", u"", {}, 111),
+            request(nQVKOR100::tAction::kWaitForTrigger, u"", u"", {}, 111)}),
+        1);
+    nQVFENRA100::tSupervisorMap map;
+    nQVFENRA100::tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+    task.configure(&settings, status);
+    task.reserve(map, status);
+    ASSERT_EQ(status.getCode(), 0);
+    task.control(nQVKOR100::tFIFOSupervisor::kLoad, status);
+    task.control(nQVKOR100::tFIFOSupervisor::kStart, status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_EQ(chassis.modules[0].selects(), (std::vector<u32>{1, 2}));
+    EXPECT_EQ(chassis.modules[0].selected(), 1u);
+    task.control(nQVKOR100::tFIFOSupervisor::kSoftwareTrigger, status);
+    EXPECT_EQ(chassis.modules[0].selected(), 2u);
+    task.cancel(status);
+    task.release(status);
+    EXPECT_EQ(status.getCode(), 0);
+}
+
+}  // namespace
