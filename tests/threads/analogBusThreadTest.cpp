@@ -1,10 +1,8 @@
 // Devices on linked carriers competing for analog-bus lines while one of the carriers stops and
-// starts again and again. Three carriers in a row share one pool: X and Y stay, Z at the end leaves
-// and rejoins. Devices on X and Y claim and give back lines 0 to 3 exclusively; the test keeps its
-// own table of who holds which, changed only inside the pool's session, so a claim must succeed
-// exactly when the table says the line is free. A device on Z shares lines 4 and 5 and gives back
-// what it holds at the end of each session; its session is dropped whenever Z leaves.
+// starts again and again: first on the manager with carriers as it sees them, then through the
+// requests of two carrier drivers.
 #include "tests/carrier/analogBus/analogBusFixtures.h"
+#include "tests/support/carrierDriverBench.h"
 #include "tests/support/leakCheck.h"
 
 #include "status/codes.h"
@@ -27,6 +25,12 @@ constexpr u32 kTurns = 300;
 constexpr u16 kX = 1, kY = 2, kZ = 3;
 constexpr u8 kNobody = 0;
 
+// Three carriers in a row share one pool: X and Y stay, Z at the end leaves and rejoins. Devices on
+// X and Y claim and give back lines 0 to 3 exclusively; the test keeps its own table of who holds
+// which, changed only inside the pool's session, so a claim must succeed exactly when the table says
+// the line is free. A device on Z shares lines 4 and 5 and gives back what it holds at the end of
+// each session; its session is dropped whenever Z leaves.
+//
 // The carriers and who holds the tracked lines (by owner byte), as the devices see them.
 struct tLinkedCarriers {
     tAnalogBussesManager manager;  // declared first: the carriers leave it before it goes
@@ -124,6 +128,58 @@ TEST(AnalogBusOnThreads, DevicesClaimLinesOfLinkedCarriersWhileACarrierStopsAndS
     c.manager.releaseOwner(kX, newcomer, status);
     c.manager.releasePoolSession(kX, newcomer, status);
     EXPECT_EQ(status.getCode(), 0);
+}
+
+// The device of each carrier driver claims line 5 and gives it back, over and over; every tenth turn
+// the right carrier stops and starts again and gets its device back. Each carrier's requests come
+// from one thread, as its callers must keep them apart. A device raises its flag only after its
+// claim succeeded and lowers it before it gives the line back, so a raised flag means the line is
+// held: two flags at once would be one exclusive line held twice.
+TEST(AnalogBusOnThreads, TwoCarrierDriversCompeteForALineWhileOneStopsAndStarts)
+{
+    tCarrierCachesWarm warm;
+    tLeakCheck leaks;
+    tLinkedCarrierDrivers carriers;
+    constexpr u32 kLine = 5, kCarrierTurns = 100, kGiveBackTries = 1000000;
+    std::array<std::atomic<bool>, 2> holding{};
+    std::array<u32, 2> claims{}, twice{};
+    auto turn = [&](tCarrierDriverBench& carrier, u32 device, u32 me) {
+        tStatus2 status;
+        const u32 claim =
+            carrier.answer(nQVTESSEL100::nCarrierControl::kReserveLine, tBytes().u32(device).u32(kLine).u32(1), status);
+        if (status.getCode() != 0 || claim != 1) return;
+        holding[me] = true;
+        ++claims[me];
+        twice[me] += holding[1 - me] ? 1 : 0;
+        holding[me] = false;
+        // While the right carrier is away the pool is unusable, and the line is given back after it returns.
+        for (u32 tries = 0; tries < kGiveBackTries; ++tries) {
+            status.clear();
+            carrier.answer(
+                nQVTESSEL100::nCarrierControl::kUnreserveLine, tBytes().u32(device).u32(kLine).u32(1), status);
+            if (status.getCode() != kStatusPoolNotUsable) break;
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(status.getCode(), 0);
+    };
+    std::atomic<bool> rightDone{false};
+    std::thread left([&] {
+        for (u32 n = 0; n < kCarrierTurns || !rightDone; ++n) turn(carriers.left, 2, 0);
+    });
+    for (u32 n = 0; n < kCarrierTurns; ++n) {
+        turn(carriers.right, 3, 1);
+        if (n % 10 != 9) continue;
+        tStatus2 status;
+        carriers.right.stop(status);
+        carriers.right.start(status);
+        carriers.right.addDevice(tCarrierDriverBench::device({tCarrierDriverBench::card(3)}, 0xB0), status);
+        EXPECT_EQ(status.getCode(), 0) << "turn " << n;
+    }
+    rightDone = true;
+    left.join();
+    EXPECT_EQ(twice, (std::array<u32, 2>{0, 0}));
+    EXPECT_GT(claims[0], 0u);
+    EXPECT_GT(claims[1], 0u);
 }
 
 }  // namespace
