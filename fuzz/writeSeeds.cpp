@@ -5,6 +5,7 @@
 //     fuzzSeeds build/fuzz/seeds
 #include "fuzz/fuzzSupport.h"
 #include "fuzz/switchTopology.h"
+#include "carrier/driver/carrierControlCodes.h"
 #include "host/carrier/cardRecord.h"
 #include "host/carrier/tFlashChipModel.h"
 #include "host/requests/tDriverRequests.h"
@@ -130,6 +131,28 @@ void marshalRequests()
     write("marshalRequestsFuzz", "requests", seed);
 }
 
+void carrierRequests()
+{
+    namespace nCarrier = nQVTESSEL100::nCarrierControl;
+    auto request = [](tSeed& seed, u32 code, const tSeed& input) {
+        seed.u8s(static_cast<u8>(code - nCarrier::kFirst)).u8s(3).u16s(static_cast<u16>(input.data().size()));
+        seed.bytes(input.data());
+    };
+    tSeed seed;
+    request(seed, nCarrier::kGetDevices, tSeed());
+    request(seed, nCarrier::kGetCarrierInfo, tSeed());
+    request(seed, nCarrier::kGetSlotPowerUsage, tSeed().u32s(2));
+    request(seed, nCarrier::kGetCarrierPowerLimit, tSeed().u32s(nCarrier::kAnySlot));
+    request(seed, nCarrier::kGetCardRevision, tSeed().u32s(3));
+    request(seed, nCarrier::kReserveLine, tSeed().u32s(1).u32s(4).u32s(1));
+    request(seed, nCarrier::kQueryLine, tSeed().u32s(1).u32s(4).u32s(1));
+    request(seed, nCarrier::kUnreserveLine, tSeed().u32s(1).u32s(4).u32s(1));
+    request(seed, nCarrier::kReadRelayCounts, tSeed());
+    request(seed, nCarrier::kStop, tSeed());
+    request(seed, nCarrier::kStart, tSeed().u32s(0));
+    write("carrierRequestsFuzz", "requests", seed);
+}
+
 void cardRecords()
 {
     for (u32 checksumError : {0u, 1u}) {
@@ -167,6 +190,7 @@ int main(int argc, char** argv)
     switchRequests();
     fifoSettings();
     marshalRequests();
+    carrierRequests();
     cardRecords();
     insertionLoss();
     return 0;
