@@ -109,12 +109,13 @@ tCase configure(u32 rows, u32 columns)
                     device->reset();
                     *device = std::make_unique<tSimulatedDevice>(shape, false);
                 };
-                return tRound{.run = [device] {
-                                  tStatus2 status;
-                                  (*device)->requests().configure(
-                                      nQVBench::simulatedConfiguration(), (*device)->topology(), status);
-                                  expect(status.getCode(), "configure");
-                              },
+                return tRound{.run =
+                                  [device] {
+                                      tStatus2 status;
+                                      (*device)->requests().configure(
+                                          nQVBench::simulatedConfiguration(), (*device)->topology(), status);
+                                      expect(status.getCode(), "configure");
+                                  },
                     .before = make};
             }};
 }

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     nQVFuzz::tInput input(data, size);
     std::vector<u8> header = input.bytes(kHeaderBytes);
     std::vector<u8> tags = input.bytes(tCardEnumerationData::kTagAreaSize);
-    auto headerAt = memory.begin() + static_cast<std::ptrdiff_t>(memory.size() / tCardEnumerationData::kHeaderOffsetDivisor);
+    auto headerAt =
+        memory.begin() + static_cast<std::ptrdiff_t>(memory.size() / tCardEnumerationData::kHeaderOffsetDivisor);
     std::copy(header.begin(), header.end(), headerAt);
     std::copy(tags.begin(), tags.end(), headerAt + tCardEnumerationData::kTagAreaOffset);
     rig.start(false);

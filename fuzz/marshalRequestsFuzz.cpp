@@ -4,11 +4,11 @@
 //
 // Input: records of u8 code (the marshal's first code + code % 27), u8 output room (see kRooms),
 // u16 length and the input bytes.
-#include "fuzz/fuzzSupport.h"
-#include "lib/registers/tPloxMarshal.h"
 #include "carrier/registerMaps/tSlotRamRegisterMap.h"
 #include "carrier/registerMaps/tSlotRegisterMap.h"
 #include "carrier/registerMaps/tThreadRegisterMap.h"
+#include "fuzz/fuzzSupport.h"
+#include "lib/registers/tPloxMarshal.h"
 #include "lib/registers/tRegisterMapAdaptor.h"
 #include "tests/carrier/primitives/carrierRig.h"
 
@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     rig.marshal.addRegMap(new nQVKOR100::tRegisterMapAdaptor(*rig.base), "tBaseRegisterMap", rig.status);
     for (u32 i = 0; i < nQVTest::kRigSlots; ++i) {
         using namespace nQVTESSEL100;
-        rig.marshal.addRegMap(new nQVKOR100::tRegisterMapAdaptor(*rig.threadMaps[i]),
-            kThreadRegisterLayout.instanceNames[i], rig.status);
+        rig.marshal.addRegMap(
+            new nQVKOR100::tRegisterMapAdaptor(*rig.threadMaps[i]), kThreadRegisterLayout.instanceNames[i], rig.status);
         rig.marshal.addRegMap(
             new nQVKOR100::tRegisterMapAdaptor(*rig.slotMaps[i]), kSlotRegisterLayout.instanceNames[i], rig.status);
         rig.marshal.addRegMap(

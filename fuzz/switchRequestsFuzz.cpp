@@ -16,8 +16,7 @@ namespace {
 
 using nQVTESK100::tStatus2;
 
-constexpr std::array<std::optional<u64>, 4> kRooms = {
-    std::nullopt, 8, 64, nQVHost::tDriverRequests::kGrowable};
+constexpr std::array<std::optional<u64>, 4> kRooms = {std::nullopt, 8, 64, nQVHost::tDriverRequests::kGrowable};
 
 }  // namespace
 

@@ -3,9 +3,9 @@
 // configure and past the checks of every record.
 //
 //     fuzzSeeds build/fuzz/seeds
+#include "carrier/driver/carrierControlCodes.h"
 #include "fuzz/fuzzSupport.h"
 #include "fuzz/switchTopology.h"
-#include "carrier/driver/carrierControlCodes.h"
 #include "host/carrier/cardRecord.h"
 #include "host/carrier/tFlashChipModel.h"
 #include "host/requests/tDriverRequests.h"
@@ -35,7 +35,9 @@ void write(const std::string& target, const std::string& name, const tSeed& seed
 // A request of the switch-driver target: its code, the growable output block, its input.
 tSeed& request(tSeed& seed, u32 code, const std::vector<u8>& input)
 {
-    return seed.u8s(static_cast<u8>(code - nQVKOR100::kFirstControlCode)).u8s(3).u16s(static_cast<u16>(input.size()))
+    return seed.u8s(static_cast<u8>(code - nQVKOR100::kFirstControlCode))
+        .u8s(3)
+        .u16s(static_cast<u16>(input.size()))
         .bytes(input);
 }
 
