@@ -376,7 +376,7 @@ TEST_F(CA2DigitalPorts, AnImpossibleCountIsRefusedBeforeAnyPortIsMade)
         tConfiguration configuration = withPorts(realConfiguration(), ports);
         configuration.simulated = 1;
         driver.requests->configure(configuration, multiplexer(), status);
-        EXPECT_EQ(status.getCode(), kStatusInvalidArgument) << ports;
+        EXPECT_EQ(status.getCode(), nQVKOR100::kStatusInvalidArgument) << ports;
         EXPECT_TRUE(resourceEntries(kModelledDriverGUID).empty()) << ports;
     }
     EXPECT_TRUE(resourceEntries().empty());
