@@ -117,7 +117,9 @@ TEST(AnalogBusOnThreads, DevicesClaimLinesOfLinkedCarriersWhileACarrierStopsAndS
     tStatus2 status;
     ASSERT_EQ(c.manager.isPoolUsable(kX, status), 1u);
     const tOwner newcomer = nQVTest::owner(0xE);
-    for (const tDevice& device : tracked) {
+    // The sharing device's release may have found Z gone; it gives back what it still holds too.
+    const tDevice all[] = {tracked[0], tracked[1], tracked[2], {kZ, 0xC}};
+    for (const tDevice& device : all) {
         c.manager.acquirePoolSession(device.carrier, nQVTest::owner(device.me), status);
         c.manager.releaseOwner(device.carrier, nQVTest::owner(device.me), status);
         c.manager.releasePoolSession(device.carrier, nQVTest::owner(device.me), status);
