@@ -89,6 +89,22 @@ TEST(TesselDeviceDriver, ARefusalOfTheSlotsBudgetNamesItAndLeavesNothingBehind)
     EXPECT_EQ(states[1].position, 10437u);
 }
 
+// A driver configured for a card type that draws nothing per relay has no count of relays to name.
+TEST(TesselDeviceDriver, ARefusalOnACardTypeThatDrawsNothingNamesNoRelays)
+{
+    tTesselCachesWarm warm;
+    tStatus2 status;
+    nQVTESSEL100::tTesselCapabilitiesManagerGenerated::getCapabilities(30087, status);  // kept until unload
+    tLeakCheck leaks;
+    tBench unpowered({4}, {.banks = 45});
+    unpowered.configuration.productID = 30087;
+    tStatus2 refused;
+    unpowered.configure(refused);
+    unpowered.moveRelays(1, 0, 180, true, refused);
+    ASSERT_EQ(refused.getCode(), -201416);
+    EXPECT_EQ(valueItem(refused, 3), 0u);
+}
+
 // Each card's slot holds 112 relays easily, the carrier's 10000 not both: the second card's
 // booking is refused by the carrier, and the first card's is taken back.
 TEST(TesselDeviceDriver, ARefusalOfTheCarriersBudgetNamesTheCarrierAndTakesBackEveryCard)
