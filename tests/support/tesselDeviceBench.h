@@ -48,6 +48,8 @@ public:
         std::vector<u32> erasedCards = {};  // slots whose card has an erased record, in no device
         std::vector<u32> otherCards = {};  // slots with a card for another device
         std::vector<u32> busLines = {};  // the analog-bus lines that every relay uses
+        bool onTheBus = false;  // the common channels own their relays (describeCard)
+        bool sharing = false;
     };
 
     explicit tTesselDeviceBench(std::vector<u32> slots) : tTesselDeviceBench(std::move(slots), tOptions{}) { }
@@ -55,7 +57,9 @@ public:
         : carrier(tCarrierDriverBench::tOptions{.simulated = options.simulated}),
           slots_(std::move(slots)),
           banks_(options.banks),
-          busLines_(options.busLines)
+          busLines_(options.busLines),
+          onTheBus_(options.onTheBus),
+          sharing_(options.sharing)
     {
         nQVTESK100::tStatus2 status;
         if (!options.simulated)
@@ -126,10 +130,14 @@ public:
     static nQVHost::tText contact(u32 card, u32 relay) { return name("no", card, relay); }
 
     // Card n's relays, channels and connections in a topology.
-    static void describeCard(nQVHost::tTopology& into, u32 card, u32 banks, const std::vector<u32>& lines)
+    // With `onTheBus`, each common channel has its relay as its own, the relay that puts it on the
+    // analog bus (shared when `sharing`), so that a blocked route names its lines.
+    static void describeCard(nQVHost::tTopology& into, u32 card, u32 banks, const std::vector<u32>& lines,
+        bool onTheBus = false, bool sharing = false)
     {
         for (u32 i = 0; i < 4 * banks; ++i) {
-            into.channel(common(card, i));
+            nQVHost::tChannel& channel = into.channel(common(card, i));
+            if (onTheBus) channel.relays({relay(card, i)}).analogBusSharing(sharing ? 1 : 0);
             into.channel(contact(card, i));
             into.relay(relay(card, i), (card - 1) << 10 | i).lines(lines);
             into.connection(common(card, i), contact(card, i)).relays(relay(card, i));
@@ -190,11 +198,13 @@ private:
         carrier.model.chip(slot).present = true;
         nQVHost::writeCardRecord(carrier.model.chip(slot), record);
     }
-    void addCard(u32 card) { describeCard(topology, card, banks_, busLines_); }
+    void addCard(u32 card) { describeCard(topology, card, banks_, busLines_, onTheBus_, sharing_); }
 
     std::vector<u32> slots_;
     u32 banks_;
     std::vector<u32> busLines_;
+    bool onTheBus_;
+    bool sharing_;
 };
 
 }  // namespace nQVTest

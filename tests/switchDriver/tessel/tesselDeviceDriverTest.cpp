@@ -89,6 +89,22 @@ TEST(TesselDeviceDriver, ARefusalOfTheSlotsBudgetNamesItAndLeavesNothingBehind)
     EXPECT_EQ(states[1].position, 10437u);
 }
 
+// A driver configured for a card type that draws nothing per relay has no count of relays to name.
+TEST(TesselDeviceDriver, ARefusalOnACardTypeThatDrawsNothingNamesNoRelays)
+{
+    tTesselCachesWarm warm;
+    tStatus2 status;
+    nQVTESSEL100::tTesselCapabilitiesManagerGenerated::getCapabilities(30087, status);  // kept until unload
+    tLeakCheck leaks;
+    tBench unpowered({4}, {.banks = 45});
+    unpowered.configuration.productID = 30087;
+    tStatus2 refused;
+    unpowered.configure(refused);
+    unpowered.moveRelays(1, 0, 180, true, refused);
+    ASSERT_EQ(refused.getCode(), -201416);
+    EXPECT_EQ(valueItem(refused, 3), 0u);
+}
+
 // Each card's slot holds 112 relays easily, the carrier's 10000 not both: the second card's
 // booking is refused by the carrier, and the first card's is taken back.
 TEST(TesselDeviceDriver, ARefusalOfTheCarriersBudgetNamesTheCarrierAndTakesBackEveryCard)
@@ -323,7 +339,7 @@ using tBench = tTesselDeviceBench;
 
 // A second device on the bench's carrier, with its own driver.
 struct tOtherDevice {
-    tOtherDevice(tBench& bench, u32 slot, const std::vector<u32>& lines)
+    tOtherDevice(tBench& bench, u32 slot, const std::vector<u32>& lines, bool onTheBus = false, bool sharing = false)
     {
         tStatus2 status;
         nQVTESSEL100::tCardInfo card = tCarrierDriverBench::card(slot);
@@ -337,7 +353,7 @@ struct tOtherDevice {
             std::make_unique<nQVHost::tDriverRequests>(*nQVULM100::brokerCast<nQVKOR100::tTesselDeviceDriver>(object));
         requests->initialize(kGUID, bench.nodeId(), status);
         topology.nonLatchingSwitch(1);
-        tBench::describeCard(topology, 1, 1, lines);
+        tBench::describeCard(topology, 1, 1, lines, onTheBus, sharing);
         requests->configure(bench.configuration, topology, status);
         EXPECT_EQ(status.getCode(), 0);
     }
@@ -379,6 +395,36 @@ TEST(TesselDeviceDriver, DevicesOfACarrierShareItsAnalogBusLines)
     other.requests->connect(tBench::common(1, 1), tBench::contact(1, 1), status);
     EXPECT_EQ(status.getCode(), 0);
     EXPECT_TRUE(device.carrier.model.relayClosed(5, 0, 1));
+}
+
+// When the channel at the end of the route owns the relay on the line, a route blocked by the other
+// device names the channel and the line: -201352 while the line is held alone, -201436 while it is
+// shared in the mode of one line and the other device claims two.
+TEST(TesselDeviceDriver, ARouteBlockedByAnotherDevicesLineNamesTheLine)
+{
+    struct tCase {
+        bool sharing;
+        std::vector<u32> otherLines;
+        i32 code;
+    };
+    const tCase cases[] = {{false, {3}, -201352}, {true, {3, 4}, -201436}};
+    for (const tCase& c : cases) {
+        tTesselCachesWarm warm;
+        tLeakCheck leaks;
+        tBench device({2}, {.otherCards = {5}, .busLines = {3}, .onTheBus = true, .sharing = c.sharing});
+        tStatus2 status;
+        device.configure(status);
+        tOtherDevice other(device, 5, c.otherLines, true, c.sharing);
+        device.connect(1, 0, status);
+        ASSERT_EQ(status.getCode(), 0);
+        tStatus2 refused;
+        other.requests->connect(tBench::common(1, 1), tBench::contact(1, 1), refused);
+        EXPECT_EQ(refused.getCode(), c.code);
+        ASSERT_NE(refused.getDescription(), nullptr);
+        EXPECT_EQ(refused.getDescription()->usageAt(1), nQVKOR100::nUsage::kAnalogBusLine);
+        EXPECT_EQ(valueItem(refused, 1), 3u);
+        EXPECT_FALSE(device.carrier.model.relayClosed(5, 0, 1));
+    }
 }
 
 }  // namespace
