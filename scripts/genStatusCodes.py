@@ -18,46 +18,48 @@ DEFINITION = re.compile(r"inline constexpr i32 (kStatus\w+) =\s*([-\w]+);\s*(?:/
 
 
 def statements(lines):
-    """Yields (comments above, statement) with a definition's continuation lines joined."""
-    comments, pending = [], None
+    """Yields (comments above, whether a blank line came before them, definition), continuation lines joined."""
+    comments, afterBlank, pending = [], True, None
     for raw in lines:
         line = raw.strip()
         if pending is not None:
             pending += " " + line
             if ";" in line:
-                yield comments, pending
-                comments, pending = [], None
-            continue
-        if not line:
-            yield [], ""
-            comments = []
+                yield comments, afterBlank, pending
+                comments, afterBlank, pending = [], False, None
+        elif not line:
+            comments, afterBlank = [], True
         elif line.startswith("//"):
             comments.append(line[2:].strip())
         elif line.startswith("inline constexpr i32 kStatus"):
-            if ";" in line:
-                yield comments, line
-                comments = []
-            else:
+            if ";" not in line:
                 pending = line
+                continue
+            yield comments, afterBlank, line
+            comments, afterBlank = [], False
+        else:
+            comments, afterBlank = [], False
 
 
 def groups():
+    """The groups of codes.h in order: (heading, [(value, name, meaning)])."""
     with open(CODES, encoding="utf-8") as f:
         lines = f.read().splitlines()
     found, values = [], {}
-    for comments, statement in statements(lines):
-        if not statement:
-            continue
+    for comments, afterBlank, statement in statements(lines):
         match = DEFINITION.match(re.sub(r"\s+", " ", statement))
         if not match:
             sys.exit("cannot read: " + statement)
         name, value, note = match.groups()
-        if comments and statement_opens_group(comments):
+        # A group opens with a comment line of its own after a blank line, such as "Switch-driver errors."
+        if afterBlank and comments:
             found.append((comments[0], []))
             comments = comments[1:]
+        if not found:
+            sys.exit("%s comes before the first group" % name)
         meaning = note or " ".join(comments) or words(name)
         if value in values:  # an alias names the code it shares
-            meaning = ("the same code as `%s`" % value) + ("; " + meaning if meaning else "")
+            meaning = "the same code as `%s`; %s" % (value, meaning)
             value = values[value]
         values[name] = value
         found[-1][1].append((value, name, meaning))
@@ -68,13 +70,6 @@ def words(name):
     """The meaning that a code without a comment has in its name: kStatusNoFreeRoute, "no free route"."""
     parts = re.findall(r"[A-Z0-9]+(?![a-z])|[A-Z][a-z]*|[0-9]+", name[len("kStatus"):])
     return " ".join(p if p.isupper() and len(p) > 1 else p.lower() for p in parts)
-
-
-def statement_opens_group(comments):
-    # A group heading is a short comment line of its own that ends with a full stop, such as
-    # "Switch-driver errors." A comment that explains the next code runs on as a sentence.
-    return len(comments[0].split()) <= 10 and comments[0].endswith(".") \
-        and not comments[0].startswith("No device")
 
 
 def render():
