@@ -10,5 +10,8 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   list(REMOVE_ITEM QV_KERNEL_FLAGS -Werror=global-constructors)
 endif()
 
-# No floating point in the kernel: any use of a floating type fails the build.
-list(APPEND QV_KERNEL_FLAGS -mgeneral-regs-only)
+# No floating point in the kernel: any use of a floating type fails the build. clang cannot read
+# libstdc++'s headers under this flag, so the clang build (the fuzzers) leaves the rule to gcc's.
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND QV_KERNEL_FLAGS -mgeneral-regs-only)
+endif()

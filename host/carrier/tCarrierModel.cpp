@@ -227,7 +227,7 @@ void tCarrierModel::execute(u32 thread, u32 word)
     for (u32 relay = 0; relay < 4; ++relay) {
         u32 action = word >> (2 * relay) & 3;
         u32 key = slot << 16 | bank << 2 | relay;
-        if (action == 2) relays_[key] = false;
+        if (action == 2 || (action == 0 && nonLatching_[slot - 1])) relays_[key] = false;
         if (action != 1) continue;
         relays_[key] = true;
         // The card counts every close in the relay's RAM word.

@@ -95,6 +95,9 @@ public:
     };
     const tSlotRouting& routing(u32 slot) const { return slots_[slot - 1]; }
     bool relayClosed(u32 slot, u32 bank, u32 relay) const;
+    // The card of a slot holds a relay closed only while its coil is energised, so a release opens
+    // it; the cards are latching otherwise.
+    void setNonLatching(u32 slot, bool nonLatching) { nonLatching_[slot - 1] = nonLatching; }
     u32 ramWord(u32 slot, u32 index) const { return peek(ramAddress(slot, index)); }
     void setRamWord(u32 slot, u32 index, u32 value) { poke(ramAddress(slot, index), value); }
     u32 ignoredRamWrites() const { return ignoredRamWrites_; }
@@ -168,6 +171,7 @@ private:
     std::array<tThread, kThreads> threads_;
     std::array<tSlotRouting, kSlots> slots_;
     std::map<u32, bool> relays_;  // key: slot << 16 | bank << 2 | relay
+    std::array<bool, kSlots> nonLatching_{};
     u32 ignoredRamWrites_ = 0;
     std::array<tLink, 2> links_;
     std::vector<u32> answers_;

@@ -116,6 +116,7 @@ public:
         tBusHandle bus, u32 attribute, const tBusAttributeValue& value, nQVTESK100::tStatus2& status) noexcept override
     {
         if (status.isFatal()) return;
+        runAttributeHook();
         std::lock_guard guard(lock_);
         i32 code = attributeRefusal_;
         attributeRefusal_ = 0;
@@ -150,6 +151,22 @@ public:
         std::lock_guard guard(lock_);
         attributeRefusal_ = code;
     }
+    void setAttributeHook(std::function<void()> hook)
+    {
+        std::lock_guard guard(lock_);
+        attributeHook_ = std::move(hook);
+    }
+    // Outside the library's lock, so that the hook may call in again from another thread.
+    void runAttributeHook()
+    {
+        std::function<void()> hook;
+        {
+            std::lock_guard guard(lock_);
+            hook = std::move(attributeHook_);
+            attributeHook_ = nullptr;
+        }
+        if (hook) hook();
+    }
     u64 liveHandles()
     {
         std::lock_guard guard(lock_);
@@ -182,6 +199,7 @@ public:
         chassisBuses_.clear();
         busHandles_.clear();
         attributeRefusal_ = 0;
+        attributeHook_ = nullptr;
     }
 
 private:
@@ -193,6 +211,7 @@ private:
     std::map<std::string, std::vector<nTest::tAttributeSet>> chassisBuses_;
     std::map<tBusHandle, std::string> busHandles_;
     i32 attributeRefusal_ = 0;
+    std::function<void()> attributeHook_;
 };
 
 tManager& manager()
@@ -216,6 +235,7 @@ void addChassisBus(const std::string& name) { manager().addChassisBus(name); }
 std::vector<tAttributeSet> busAttributes(const std::string& name) { return manager().attributes(name); }
 void refuseNextBusAttribute(i32 code) noexcept { manager().refuseAttribute(code); }
 u64 liveBusHandles() noexcept { return manager().liveHandles(); }
+void beforeNextBusAttribute(std::function<void()> hook) { manager().setAttributeHook(std::move(hook)); }
 
 }  // namespace nTest
 }  // namespace nQVSARP_1_4

@@ -3,6 +3,7 @@
 
 #include "platform/sarp/interconnect.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct tAttributeSet {
 std::vector<tAttributeSet> busAttributes(const std::string& name);
 // The next attribute set on any chassis bus fails with the code (0 takes it back).
 void refuseNextBusAttribute(i32 code) noexcept;
+// The hook runs once, on the caller's thread, when the next attribute is about to be set on a
+// chassis bus (before a refusal is looked at).
+void beforeNextBusAttribute(std::function<void()> hook);
 // Chassis-bus handles found and not yet released.
 u64 liveBusHandles() noexcept;
 // Forgets every bus, route and refusal.

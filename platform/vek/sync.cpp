@@ -1,4 +1,5 @@
 #include "platform/vek/sync.h"
+#include "platform/vek/threadControl.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -10,11 +11,16 @@ namespace {
 
 constexpr i32 kStatusOutOfMemory = -50352;
 
+std::atomic<u64> gMutexWaiters{0};
+
 class tMutexSync final : public iSync {
 public:
     void acquire(nQVTESK100::tStatus2& status) noexcept override
     {
-        if (status.isNotFatal()) mutex_.lock();
+        if (status.isFatal() || mutex_.try_lock()) return;
+        ++gMutexWaiters;
+        mutex_.lock();
+        --gMutexWaiters;
     }
     u32 tryAcquire(nQVTESK100::tStatus2& status) noexcept override
     {
@@ -107,4 +113,9 @@ iSync* syncOpen(tSyncKind kind, nQVTESK100::tStatus2& status) noexcept
 
 void syncClose(iSync* sync) noexcept { delete sync; }
 
+namespace nTest {
+
+u64 mutexWaiters() noexcept { return gMutexWaiters; }
+
+}  // namespace nTest
 }  // namespace nQVVEK100

@@ -14,4 +14,7 @@ u64 liveThreads() noexcept;
 // threads did not park within `realLimitMs` of real time, which only a hung thread explains.
 bool waitForParkedThreads(u64 realLimitMs = 10'000) noexcept;
 
+// Threads now blocked in the acquisition of a platform mutex (kind kMutex) that another holds.
+u64 mutexWaiters() noexcept;
+
 }  // namespace nQVVEK100::nTest

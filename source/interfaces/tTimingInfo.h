@@ -27,6 +27,8 @@ public:
 
     u32 getOpenSettlingTime() const noexcept { return fields_[kOpenSettling]; }
     u32 getCloseSettlingTime() const noexcept { return fields_[kCloseSettling]; }
+    // The third value: 0 on most devices, a Tessel card's own settle time on a Tessel device.
+    u32 getCardSettleTime() const noexcept { return fields_[kReserved]; }
     u32 getAdvCompleteDelay() const noexcept { return fields_[kAdvCompleteDelay]; }
     u32 getAdvCompletePulseWidth() const noexcept { return fields_[kAdvCompletePulseWidth]; }
     u32 getScanConDelay() const noexcept { return fields_[kScanDelay]; }
@@ -35,6 +37,7 @@ public:
 
     void setOpenSettlingTime(u32 v, nQVTESK100::tStatus2& s) noexcept { set(kOpenSettling, v, s); }
     void setCloseSettlingTime(u32 v, nQVTESK100::tStatus2& s) noexcept { set(kCloseSettling, v, s); }
+    void setCardSettleTime(u32 v, nQVTESK100::tStatus2& s) noexcept { set(kReserved, v, s); }
     void setAdvCompleteDelay(u32 v, nQVTESK100::tStatus2& s) noexcept { set(kAdvCompleteDelay, v, s); }
     void setAdvCompletePulseWidth(u32 v, nQVTESK100::tStatus2& s) noexcept { set(kAdvCompletePulseWidth, v, s); }
     void setScanConDelay(u32 v, nQVTESK100::tStatus2& s) noexcept { set(kScanDelay, v, s); }

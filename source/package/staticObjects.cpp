@@ -16,6 +16,7 @@
 #include "command/tCommonK54AndM42Command.h"
 #include "command/tK2XCommand.h"
 #include "command/tPXIA1Command.h"
+#include "command/tTesselDeviceCommand.h"
 #include "command/tVOLXA1Command.h"
 #include "command/tVOLXA2Command.h"
 #include "connectionState/tRelayActionsForDirectConnection.h"
@@ -42,6 +43,7 @@
 #include "switchDriver/controller/tControllerModuleDrivers.h"
 #include "switchDriver/loader/tCA2AndCA3DriverLoader.h"
 #include "switchDriver/pxia1/tPXIA1Driver.h"
+#include "switchDriver/tessel/tTesselDeviceDriver.h"
 #include "switchDriver/volxa2/chassisBusUsers.h"
 #include "switchDriver/volxa2/tVOLXA2Driver.h"
 #include "topography/routingTopographies.h"
@@ -76,7 +78,7 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     // 5: the controller-module drivers, the loader, the carrier driver with the carrier-id lock, the
     // Tessel device driver.
     row<tClasses<tK62Driver, tK73Driver, tCA2AndCA3DriverLoader, nQVTESSEL100::tCarrierDriver>,
-        nQVTESSEL100::tCarrierIdLockStep>,
+        nQVTESSEL100::tCarrierIdLockStep, tClasses<tTesselDeviceDriver>>,
     // 6: the global analog-bus manager.
     row<tStaticStep<nQVTESSEL100::gAnalogBussesManager>>,
     // 7: the routing topographies with their data locks.
@@ -95,7 +97,7 @@ constexpr tStaticInitializer kStaticInitializers[] = {
     // default relay data.
     row<tClasses<tFIFOSettings, tTimingSettings>,
         tClasses<iCommand, tCA1Command, tCA2Command, tXX52Command, tXX53Command, tCA3Command, tPXIA1Command>,
-        tSeedClasses, tClasses<tVOLXA2Command, tK2XCommand, tK23Command>,
+        tSeedClasses, tClasses<tVOLXA2Command, tK2XCommand, tK23Command, tTesselDeviceCommand>,
         tClasses<tRelayState, tRegisterBasedRelayState, tTesselRelayState, tRelayBankState, tRelayBankStateMap,
             tRelayStateData>,
         tStaticStep<gDefaultRelayStateData>, tClasses<tRelayStateDataMap, tSoftwareTriggerSettings>,

@@ -77,6 +77,7 @@ inline constexpr i32 kStatusTriggerAfterOpen = -200640;  // an open followed by 
 inline constexpr i32 kStatusDriveLimitExceeded = -200671;
 inline constexpr i32 kStatusPreviousCommandFailed = -200674;
 inline constexpr i32 kStatusModuleRegisterCheck = -200818;
+inline constexpr i32 kStatusSimulatedCard = -200856;  // leaving simulation on a device whose card is simulated
 inline constexpr i32 kStatusRoutingWithSharing = -201298;  // reserved for routing together with sharing
 inline constexpr i32 kStatusLineExclusive = -201352;  // an analog-bus line is held exclusively elsewhere
 inline constexpr i32 kStatusPoolNotUsable = -201353;  // an analog-bus pool with a link to no carrier, or that lost one
@@ -120,6 +121,7 @@ inline constexpr i32 kStatusFlashRange = -223152;  // flash addresses beyond the
 inline constexpr i32 kStatusImageTooLarge = -223153;  // a firmware image larger than the flash area it goes to
 inline constexpr i32 kStatusFlashNullBuffer = -223154;
 inline constexpr i32 kStatusNoDeviceBus = -223156;  // a Tessel device's object used before it has its bus
+inline constexpr i32 kStatusNoDriveRefusal = -223157;  // a refused relay drive that no power flag explains
 inline constexpr i32 kStatusNoFlashChip = -223163;  // a slot flash access where no chip answered
 
 // The carrier.

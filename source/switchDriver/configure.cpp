@@ -6,8 +6,8 @@
 // hardware released, so that the next configure or reload starts from nothing.
 #include "connectionState/tSwitchState.h"
 #include "hwPrimitives/moduleStatus/tModuleStatus.h"
-#include "registry/registries.h"
 #include "lib/utils/blockItems.h"
+#include "registry/registries.h"
 #include "switchDriver/registration.h"
 #include "switchDriver/tDriver.h"
 

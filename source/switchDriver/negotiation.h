@@ -6,8 +6,8 @@
 // output when it fits: whatever produces it must give the same bytes twice.
 #pragma once
 
-#include "platform/fenra/iControlParameterBlock.h"
 #include "lib/utils/blockItems.h"
+#include "platform/fenra/iControlParameterBlock.h"
 
 namespace nQVKOR100 {
 

@@ -3,8 +3,8 @@
 // override, the simulation mode and the power-down-latch setting. Every answer has a fixed form.
 #include "connectionState/tSwitchState.h"
 #include "interfaces/iRelayCount.h"
-#include "registry/registries.h"
 #include "lib/utils/blockItems.h"
+#include "registry/registries.h"
 #include "switchDriver/tDriver.h"
 
 namespace nQVKOR100 {

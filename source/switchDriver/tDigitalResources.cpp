@@ -18,6 +18,7 @@ template <class T> bool append(nQVVEK100::tVector<T*>& list, T* object, tStatus2
 void tDigitalResources::create(const tGUID& driverGUID, u32 count, iCommand* command, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
+    if (count > kMaxPorts) return setError(status, kStatusInvalidArgument);
     nQVFENRA100::tResourcePool* pool = nQVFENRA100::tResourcePool::instance(status);
     nQVFENRA100::tGeneralIdentifier identifier(driverGUID, nQVWEX100::kImmedDigPrimName, 0);
     if (status.isFatal() || pool == nullptr) return;

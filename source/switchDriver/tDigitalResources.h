@@ -19,8 +19,12 @@ public:
     tDigitalResources(const tDigitalResources&) = delete;
     tDigitalResources& operator=(const tDigitalResources&) = delete;
 
-    // Ports 0 to count - 1 over the command object, up to the first error: a port or resource that
-    // cannot be made is -223100, a list that cannot grow -50352.
+    // A port drives one 32-relay word of the module; no module has more ports than this, and the
+    // count comes from the configure stream, so a larger one is refused before anything is made.
+    static constexpr u32 kMaxPorts = 256;
+
+    // Ports 0 to count - 1 over the command object, up to the first error: a count above kMaxPorts,
+    // or a port or resource that cannot be made, is -223100; a list that cannot grow -50352.
     void create(const tGUID& driverGUID, u32 count, iCommand* command, tStatus2& status) noexcept;
     // Takes every entry of the GUID out of the pool and deletes the ports and resources; when the
     // pool could not be asked or refused, they stay published and are kept.

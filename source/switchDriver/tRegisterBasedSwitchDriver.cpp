@@ -7,9 +7,9 @@
 #include "interfaces/iReadHWRelayState.h"
 #include "interfaces/iRelayCount.h"
 #include "interfaces/iTimingPrimitive.h"
+#include "lib/utils/blockItems.h"
 #include "registry/createCommandByName.h"
 #include "registry/registries.h"
-#include "lib/utils/blockItems.h"
 #include "switchDriver/controlCodes.h"
 #include "switchDriver/registration.h"
 

@@ -32,7 +32,7 @@ TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
         "nQVKOR100::tXX53Command", "nQVKOR100::tCA3Command", "nQVKOR100::tPXIA1Command", "nQVKOR100::tVOLXA2Command",
         "nQVKOR100::tK2XCommand", "nQVKOR100::tK23Command", "nQVKOR100::tVOLXA1K51Command",
         "nQVKOR100::tVOLXA1K52Command", "nQVKOR100::tVOLXA1K53Command", "nQVKOR100::tCA2K54Command",
-        "nQVKOR100::tCA2M42Command",
+        "nQVKOR100::tCA2M42Command", "nQVKOR100::tTesselDeviceCommand",
         // The supervisors and their settings.
         "nQVKOR100::tFIFOSupervisor", "nQVKOR100::tTimingSupervisor", "nQVKOR100::tSoftwareTriggerSupervisor",
         "nQVKOR100::tFIFOSettings", "nQVKOR100::tTimingSettings", "nQVKOR100::tSoftwareTriggerSettings",
@@ -40,7 +40,7 @@ TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
         "nQVKOR100::tCA2Driver", "nQVKOR100::tCA2DriverPXI", "nQVKOR100::tCA2DriverVOLX", "nQVKOR100::tCA3Driver",
         "nQVKOR100::tCA2AndCA3DriverLoader", "nQVKOR100::tCA1Driver", "nQVKOR100::tPXIA1Driver",
         "nQVKOR100::tVOLXA2Driver", "nQVKOR100::tVOLXA1Driver", "nQVKOR100::tK21Driver", "nQVKOR100::tK22Driver",
-        "nQVKOR100::tK23Driver",
+        "nQVKOR100::tK23Driver", "nQVKOR100::tTesselDeviceDriver",
         // The routing topographies.
         "nVOLXCA1::tTopography", "nVOLXCA2::tTopography", "nPXICA2::tTopography", "nVOLXCA2NOFRONTTRIG::tTopography",
         "nPXICA2NOFRONTTRIG::tTopography", "nVOLXA2::tTopography", "nPXIA1::tTopography",
@@ -68,7 +68,7 @@ TEST(RegisteredClasses, AreExactlyTheNamesOfTheModulesClasses)
         // The carrier driver.
         "nQVTESSEL100::tCarrierDriver"};
     for (const auto& seed : nQVKOR100::nCA2CommandSeeds::kSeeds) expected.insert(seed.className);
-    ASSERT_EQ(expected.size(), 125u);
+    ASSERT_EQ(expected.size(), 127u);
 
     std::vector<std::string> names = nQVULM100::nTest::registeredClassNames();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);

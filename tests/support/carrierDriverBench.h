@@ -231,4 +231,36 @@ private:
     tOptions options_;
 };
 
+// Two carriers joined on the expansion bus, started, with a device each: card 2 of the left one
+// (device GUID tag 0xA0), card 3 of the right one (0xB0).
+struct tLinkedCarrierDrivers {
+    tLinkedCarrierDrivers()
+    {
+        nQVHost::tCarrierModel::join(left.model, 0, right.model, 1);
+        // Neither has published an id yet: the right one starts after the left one asked.
+        left.model.poke(kPublishedId, nQVTESSEL100::kNoCarrierID);
+        right.model.poke(kPublishedId, nQVTESSEL100::kNoCarrierID);
+        left.putCard(2);
+        right.putCard(3);
+        nQVTESK100::tStatus2 status;
+        left.start(status);
+        right.start(status);
+        left.addDevice(tCarrierDriverBench::device({tCarrierDriverBench::card(2)}, 0xA0), status);
+        right.addDevice(tCarrierDriverBench::device({tCarrierDriverBench::card(3)}, 0xB0), status);
+        EXPECT_EQ(status.getCode(), 0);
+    }
+    // The joined models reach each other: both drivers go before either model.
+    ~tLinkedCarrierDrivers()
+    {
+        left.destroy();
+        right.destroy();
+    }
+    tLinkedCarrierDrivers(const tLinkedCarrierDrivers&) = delete;
+    tLinkedCarrierDrivers& operator=(const tLinkedCarrierDrivers&) = delete;
+
+    static constexpr u32 kPublishedId = 0x10;  // the register where a carrier publishes its id
+    tCarrierDriverBench left{{.deviceID = 601, .guidTag = 0xC1}};
+    tCarrierDriverBench right{{.deviceID = 602, .guidTag = 0xC2}};
+};
+
 }  // namespace nQVTest

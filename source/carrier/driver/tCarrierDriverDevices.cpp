@@ -17,10 +17,11 @@ void tCarrierDriver::addDevice(iControlParameterBlock* input, tStatus2& status) 
     const tCardInfoMap& cards = device.getCards(status);
     u64 setUp = 0;
     if (info_.simulated != 0) {
+        // A card that fails part-way may be active already: it is taken down with the others.
         for (const auto& entry : cards.map()) {
+            ++setUp;
             setUpSimulatedCard(entry.value, status);
             if (status.isFatal()) break;
-            ++setUp;
         }
     }
     devices_.add(device, status);

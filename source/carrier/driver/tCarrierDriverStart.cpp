@@ -22,7 +22,6 @@ constexpr u32 kAddressSpace = 0, kAddressRegion = 1, kAddressItem = 3;
 constexpr u32 kMapsPerKind = 6;  // thread, slot and slot-RAM maps
 constexpr u32 kAllSlots = 0x3F;
 constexpr u32 kSlotOperationTimeoutPerSlot = 500;  // ms
-constexpr u32 kStartStrobeBit = 3;  // base register 0x40
 
 // Makes `count` objects and appends them; an object or an append that fails is -50352.
 template <class T> void appendNew(nQVVEK100::tVector<T*>& objects, u32 count, tStatus2& status) noexcept

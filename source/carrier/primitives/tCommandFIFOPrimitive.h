@@ -16,6 +16,7 @@
 
 #include "carrier/registerMaps/tBaseRegisterMap.h"
 #include "carrier/registerMaps/tThreadRegisterMap.h"
+#include "interfaces/iTesselBus.h"
 #include "lib/registers/tHardwareFieldWait.h"
 #include "lib/registers/tHardwareTimerTimebase.h"
 #include "platform/vek/tVector.h"
@@ -36,11 +37,8 @@ inline constexpr u32 kDelayBits = 0xFFFFFF;
 inline constexpr u32 kSlotShift = 20;
 inline constexpr u32 kBankShift = 8;
 inline constexpr u32 kDelayScale = 10;  // the hardware counts tenths of a microsecond
-inline constexpr u32 kLongestDelay = kDelayBits / kDelayScale;  // 1677721 microseconds
+inline constexpr u32 kLongestDelay = kLongestDelayWord;  // 1677721 microseconds
 }  // namespace nCommandWord
-
-// The 2-bit action of one relay in a relay word.
-enum class tRelayAction : u32 { kRelease = 0, kClose = 1, kOpen = 2, kNoChange = 3 };
 
 class tCommandFIFOPrimitive : public nQVVEK100::tKernelObject {
 public:

@@ -17,7 +17,6 @@ namespace nLinks {  // register 0x184
 constexpr u32 kFirstLow = 16, kSecondLow = 18;
 constexpr u32 kStateBits = 3;
 constexpr u32 kInvalid = 3;
-constexpr u32 kFaultB = 28, kFaultA = 29;
 constexpr u32 kAnswerWaiting = 31;
 }  // namespace nLinks
 

@@ -83,6 +83,8 @@ public:
     u8 getCardRevision(tStatus2& status) noexcept;
 
     const tCardInfo& cardInfo() const noexcept { return card_; }
+    // The values of the card's identification record, its relay times among them.
+    const tCardEnumerationData& cardRecord() const noexcept { return enumeration_; }
     tCommandFIFOPrimitive* commandFIFO() const noexcept { return fifo_; }
 
 private:

@@ -13,6 +13,11 @@
 
 namespace nQVTESSEL100 {
 
+// The u32 attributes of a device's node that the device's driver reads.
+inline constexpr u32 kDeviceTypeAttribute = 2;
+inline constexpr u32 kDeviceCarrierIdAttribute = 4;  // where the device's driver finds its carrier
+inline constexpr u32 kDeviceIdAttribute = 10;  // where the device's driver finds its record
+
 class tDeviceObjectManager : public nQVVEK100::tKernelObject {
 public:
     tDeviceObjectManager() noexcept = default;

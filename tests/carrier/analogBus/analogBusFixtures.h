@@ -5,6 +5,7 @@
 #include "carrier/analogBus/tAnalogBussesManager.h"
 #include "interfaces/iTesselBus.h"
 #include "tests/support/carrierServicesStub.h"
+#include "tests/support/tesselBusStub.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ struct tCarrier final : nQVTest::tCarrierServicesStub {
 
 // The analog-bus operations of a device's bus: each goes to the manager with the device's carrier id
 // and GUID. Every call is logged.
-struct tDeviceBus final : nQVTESSEL100::iTesselBus {
+struct tDeviceBus final : nQVTest::tTesselBusStub {
     tDeviceBus(nQVTESSEL100::tAnalogBussesManager& to, u16 carrier, const tOwner& device)
         : manager(to), carrierId(carrier), guid(device)
     {

@@ -86,6 +86,24 @@ TEST(CarrierDevices, ARefusedDeviceChangesNothing)
     }
 }
 
+// With the cards deactivated the power budget refuses the card that was just set up: the add
+// takes that card down again as well.
+TEST(CarrierDevices, AnAddRefusedAfterItsCardWasSetUpTakesTheCardDown)
+{
+    tCarrierCachesWarm warm;
+    tLeakCheck leaks;
+    tBench carrier({.simulated = true});
+    tStatus2 status;
+    carrier.start(status);
+    ASSERT_EQ(carrier.codeOf(kDeactivateCards), 0);
+    carrier.addDevice(tBench::device({tBench::card(3, 1, 3)}), status);
+    EXPECT_EQ(status.getCode(), -225400);
+    tStatus2 after;
+    EXPECT_EQ(deviceCount(carrier), 0u);
+    EXPECT_EQ(carrier.driver->getSlotPrimitive(3, after)->isActive(after), 0u);
+    EXPECT_EQ(after.getCode(), 0);
+}
+
 TEST(CarrierDevices, RemovingAllGoesOnPastAFailureAndReportsIt)
 {
     tCarrierCachesWarm warm;

@@ -15,34 +15,6 @@ using namespace nQVTESSEL100::nCarrierControl;
 using nQVTESK100::tStatus2;
 using tBench = tCarrierDriverBench;
 
-constexpr u32 kPublishedId = 0x10;
-
-struct tLinkedCarriers {
-    tLinkedCarriers()
-    {
-        nQVHost::tCarrierModel::join(left.model, 0, right.model, 1);
-        // Neither has published an id yet: the right one starts after the left one asked.
-        left.model.poke(kPublishedId, kNoCarrierID);
-        right.model.poke(kPublishedId, kNoCarrierID);
-        left.putCard(2);
-        right.putCard(3);
-        tStatus2 status;
-        left.start(status);
-        right.start(status);
-        left.addDevice(tBench::device({tBench::card(2)}, 0xA0), status);
-        right.addDevice(tBench::device({tBench::card(3)}, 0xB0), status);
-        EXPECT_EQ(status.getCode(), 0);
-    }
-    // The joined models reach each other: both drivers go before either model.
-    ~tLinkedCarriers()
-    {
-        left.destroy();
-        right.destroy();
-    }
-    tBench left{{.deviceID = 601, .guidTag = 0xC1}};
-    tBench right{{.deviceID = 602, .guidTag = 0xC2}};
-};
-
 u32 lineRequest(tBench& carrier, u32 code, u32 device, u32 line, u32 mode, tStatus2& status)
 {
     return carrier.answer(code, tBytes().u32(device).u32(line).u32(mode), status);
@@ -52,7 +24,7 @@ TEST(LinkedCarriers, ShareOnePoolAndRefuseEachOthersLines)
 {
     tCarrierCachesWarm warm;
     tLeakCheck leaks;
-    tLinkedCarriers carriers;
+    tLinkedCarrierDrivers carriers;
     tStatus2 status;
     const tCarrierInfo& left = *carriers.left.driver->getCarrierInfo();
     const tCarrierInfo& right = *carriers.right.driver->getCarrierInfo();
@@ -75,7 +47,7 @@ TEST(LinkedCarriers, AStoppedCarrierDropsTheSessionOfItsDevice)
 {
     tCarrierCachesWarm warm;
     tLeakCheck leaks;
-    tLinkedCarriers carriers;
+    tLinkedCarrierDrivers carriers;
     tStatus2 status;
     u16 leftId = carriers.left.driver->getCarrierInfo()->carrierID;
     tDeviceInfo* holder = carriers.left.driver->getDeviceInfo(2, status);

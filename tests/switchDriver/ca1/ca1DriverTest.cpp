@@ -79,6 +79,19 @@ TEST_F(CA1Driver, ComesUpInItsChassisPublishesItsIdentityAndConnects)
     EXPECT_EQ(nQVGARN210::nTest::pooledNode(kDriverGUID), nullptr);
 }
 
+// The module is registered on its chassis's bus, but its node's GUID block is cut short, so no
+// endpoint is made: the failed bring-up still takes the registration back.
+TEST_F(CA1Driver, ABringUpWithoutAnEndpointUnregistersAgain)
+{
+    tStatus2 status;
+    const u8 shortBlock[] = {0, 0, 0, 0};
+    bench.device()->setBlockAttribute(nVekTree::kGUIDAttribute, shortBlock, sizeof shortBlock, status);
+    tCreatedDriver driver = configured(tVOLXBench::kModuleID, 0, status);
+    EXPECT_EQ(status.getCode(), -50104);
+    EXPECT_EQ(nQVTOLM100::nTest::interconnectRegistrations(tVOLXBench::kCommunicator), 0u);
+    EXPECT_EQ(nQVSARP_1_4::nTest::liveEndpoints(), 0u);
+}
+
 TEST_F(CA1Driver, AnotherModuleInTheSlotPublishesNothingAndIsNoError)
 {
     tStatus2 status;

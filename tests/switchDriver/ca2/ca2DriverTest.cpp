@@ -365,6 +365,23 @@ TEST_F(CA2DigitalPorts, ArePublishedUnderTheDriverByIndexAndDriveTheRelays)
     expectNothingHeld();
 }
 
+// The port count comes from the stream: one beyond any module's is refused at once, with nothing
+// made or published (a count of 0x7FFFFFFF once kept configure making ports for hours).
+TEST_F(CA2DigitalPorts, AnImpossibleCountIsRefusedBeforeAnyPortIsMade)
+{
+    for (u32 ports : {nQVKOR100::tDigitalResources::kMaxPorts + 1, 0x7FFFFFFFu}) {
+        tNamedDriver driver(kPXIDriver);
+        tStatus2 status;
+        driver.requests->initialize(kModelledDriverGUID, nQVKOR100::tDriver::kNoDevice, status);
+        tConfiguration configuration = withPorts(realConfiguration(), ports);
+        configuration.simulated = 1;
+        driver.requests->configure(configuration, multiplexer(), status);
+        EXPECT_EQ(status.getCode(), nQVKOR100::kStatusInvalidArgument) << ports;
+        EXPECT_TRUE(resourceEntries(kModelledDriverGUID).empty()) << ports;
+    }
+    EXPECT_TRUE(resourceEntries().empty());
+}
+
 // The routing library cannot give the node back: the reload fails, and the ports still leave the
 // pool, so that nothing published drives a command object that is about to go.
 TEST_F(CA2DigitalPorts, LeaveThePoolAlsoWhenTheRoutingNodeCannotBeRemoved)

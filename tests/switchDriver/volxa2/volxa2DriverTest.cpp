@@ -6,12 +6,16 @@
 #include "platform/sarp/interconnectControl.h"
 #include "platform/tolm/chassisControl.h"
 #include "platform/vek/deviceTreeControl.h"
+#include "platform/vek/threadControl.h"
 #include "supervisors/tFIFOSettings.h"
 #include "supervisors/tFIFOSupervisor.h"
 #include "tests/supervisors/scanBench.h"
 #include "tests/support/hardwareBench.h"
 #include "tests/support/leakCheck.h"
 #include "tests/switchDriver/architectureBench.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -116,6 +120,36 @@ TEST_F(VOLXA2Driver, TwoModulesOfId5ShareTheChassisBusUntilTheLastIsDeployed)
     EXPECT_EQ(nQVSARP_1_4::nTest::liveBusHandles(), 0u);
 }
 
+// The last user gives the bus back while a second module of the chassis takes it: the second
+// waits until the release is done, so that its use is counted after it and not lost with it.
+TEST_F(VOLXA2Driver, AnAcquisitionWaitsForARelease)
+{
+    tTwoModuleChassis chassis(5);
+    tStatus2 status;
+    tCreatedDriver first = configured(0, 5, status);
+    ASSERT_EQ(status.getCode(), 0);
+    tCreatedDriver second = createNamedDriver(kDriver, tTwoModuleChassis::kDevice[1], kSecond);
+    tStatus2 secondStatus;
+    std::atomic<bool> secondDone{false};
+    std::thread configuring;
+    nQVSARP_1_4::nTest::beforeNextBusAttribute([&] {
+        configuring = std::thread([&] {
+            second->configure(realConfiguration(kCommand, 5), topology, secondStatus);
+            secondDone = true;
+        });
+        // Until the second configure is blocked on a lock, or has run through.
+        while (!secondDone && nQVVEK100::nTest::mutexWaiters() == 0) std::this_thread::yield();
+    });
+    first->deploy(status);
+    configuring.join();
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(secondStatus.getCode(), 0);
+    EXPECT_EQ(busAttributes(), (tAttributes{kTaken, kGiven, kTaken}));
+    second->deploy(status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(busAttributes(), (tAttributes{kTaken, kGiven, kTaken, kGiven})) << "the second use was counted";
+}
+
 // Which modules take the chassis bus; one that takes it and is destroyed undeployed gives it back.
 TEST_F(VOLXA2Driver, OnlyAModuleOfId5WhoseVariantNeedsItTakesTheChassisBus)
 {
@@ -157,6 +191,23 @@ TEST_F(VOLXA2Driver, ARefusedChassisBusFailsTheConfigureWithTheDriversCode)
     EXPECT_EQ(status.getCode(), -200224);
     EXPECT_EQ(nQVTOLM100::nTest::interconnectRegistrations(kCommunicator), 0u) << "the hardware was released";
     EXPECT_EQ(nQVSARP_1_4::nTest::liveBusHandles(), 0u);
+}
+
+// A second driver of a module is refused by the chassis bus; going, it leaves the first driver's
+// registration alone.
+TEST_F(VOLXA2Driver, ADriverWhoseRegistrationFailedUnregistersNothing)
+{
+    tTwoModuleChassis chassis(3);
+    tStatus2 status;
+    tCreatedDriver first = configured(0, 3, status);
+    ASSERT_EQ(status.getCode(), 0);
+    {
+        tCreatedDriver second = createNamedDriver(kDriver, tTwoModuleChassis::kDevice[0], kSecond);
+        tStatus2 refused;
+        second->configure(realConfiguration(kCommand, 3), topology, refused);
+        EXPECT_NE(refused.getCode(), 0);
+    }
+    EXPECT_EQ(nQVTOLM100::nTest::interconnectRegistrations(kCommunicator), 1u);
 }
 
 TEST_F(VOLXA2Driver, SimulatedItNeverReachesTheChassisBus)
