@@ -1,10 +1,18 @@
 // A first look at the driver from above, as the user-mode half and the framework drive it: load the
 // module, configure a 4 x 4 matrix on a modelled CA2 module in a PXI slot, connect two rows through
-// the routing column, watch a connect be refused, run a short scan, and unload. Each step prints the
-// request, the route, the command words that reached the module and the relays that are closed.
+// the routing column, watch a connect be refused, and run a short scan. Then two Tessel carriers
+// joined by the expansion bus, a device on each: one device connects over an analog-bus line and the
+// other carrier's device is refused the same line. Last, unload. Each step prints the request, the
+// route, the command words that reached the hardware and the relays that are closed.
 //
 // The module is a model of the hardware behind the stand-in's bus: it decodes the words by itself,
 // so the grid shows what the hardware did, not what the driver meant to do.
+#include "carrier/driver/carrierControlCodes.h"
+#include "carrier/utility/makerIdentity.h"
+#include "carrier/utility/tCarrierInfo.h"
+#include "carrier/utility/tDeviceInfo.h"
+#include "host/carrier/cardRecord.h"
+#include "host/carrier/tCarrierModel.h"
 #include "host/loader/tModuleLoader.h"
 #include "host/loader/tNamedDriver.h"
 #include "host/models/tCARegisters.h"
@@ -71,6 +79,7 @@ const char* usageName(u32 usage)
     case 76: return "relay";
     case 80: return "channel pair";
     case 192: return "sources of the pair";
+    case 401: return "analog-bus line";
     default: return "item";
     }
 }
@@ -239,6 +248,172 @@ void runScan(tBusWatch& bus, tMatrix& matrix)
     if (settings != nullptr) settings->getClass(code).deleteInstance(settings, code);
 }
 
+// The second scene: Tessel carriers on nodes 601 and 602, their expansion links joined, so that they
+// share one pool of analog-bus lines. Each has one card of type 29968 (close 300 us, open 100 us),
+// in slot 2 of the left carrier and slot 3 of the right one, and a device made of that card.
+constexpr const char* kCarrierClass = "nQVTESSEL100::tCarrierDriver";
+constexpr const char* kTesselDriverClass = "nQVKOR100::tTesselDeviceDriver";
+constexpr const char* kTesselCommandClass = "nQVKOR100::tTesselDeviceCommand";
+constexpr u32 kCardType = 29968;
+constexpr u32 kCarrierType = 29810;
+constexpr u32 kBusLine = 3;  // the analog-bus line that relay k1_0 of each device puts its channel on
+
+struct tCarrier {
+    nQVHost::tCarrierModel model;
+    u32 nodeID;
+    u32 slot;
+
+    tCarrier(u32 node, u32 cardSlot) : nodeID(node), slot(cardSlot)
+    {
+        for (u32 s = 1; s <= nQVHost::tCarrierModel::kSlots; ++s) model.chip(s).present = false;
+        nQVHost::tCardRecord record =
+            nQVHost::tCardRecord::wellFormed(nQVTESSEL100::kMakerPCIVendorID, kCardType, 0x00C0FFEE, 3000, 1000, 0);
+        record.powerClass = 1;
+        model.chip(slot).present = true;
+        nQVHost::writeCardRecord(model.chip(slot), record);
+        model.setNonLatching(slot, true);
+        model.poke(0x10, nQVTESSEL100::kNoCarrierID);  // no id published yet
+    }
+    // The node of the carrier, with its type, bus kind (PXI) and PXI slot.
+    void plugIn()
+    {
+        nQVVEK100::iDevice* node =
+            nQVVEK100::nTest::addDevice(nodeID, nQVVEK100::kNoDeviceID, nQVVEK100::nTest::tDeviceBus::kModel, &model);
+        tStatus2 status;
+        node->setU32Attribute(2, kCarrierType, status);
+        node->setU32Attribute(4, 5, status);
+        node->setU32Attribute(10, 10, status);
+    }
+    // The thread that the card's slot is routed to, and the words it ran since the last look.
+    void printWords()
+    {
+        const std::vector<u32>& words = model.executedWords(model.routing(slot).thread);
+        std::printf("  words run by the card's thread:");
+        for (size_t i = seen; i < words.size(); ++i) std::printf(" 0x%08X", words[i]);
+        std::printf("%s\n", seen == words.size() ? " none" : "");
+        seen = words.size();
+    }
+    size_t seen = 0;
+};
+
+// The record of a device of one card, as user mode describes it to its carrier (request 203005).
+std::vector<u8> deviceRecord(u32 slot, u8 guidTag)
+{
+    nQVTESSEL100::tCardInfo card;
+    card.slot = slot;
+    card.productID = kCardType;
+    card.cardCode = 0x00C0FFEE;
+    card.enumerated = 1;
+    card.present = 1;
+    card.powerClass = 1;
+    nQVTESSEL100::tDeviceInfo device;
+    device.cards.map().insert(slot, card);
+    device.deviceType = kCardType;
+    device.guid = nQVTESSEL100::tGUID(std::array<u8, 16>{guidTag, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    device.name = "bus card";
+    nQVFENRA100::tParameterBlock block;
+    i32 code = 0;
+    device.writeExternal(block.getWriter(), code);
+    return std::vector<u8>(block.data(), block.data() + block.getSize());
+}
+
+// The device's card as the topology sees it: channels com1_0 and no1_0 joined by relay k1_0, which
+// takes analog-bus line 3 and belongs to com1_0, so that a refusal names the channel and the line.
+nQVHost::tTopology busCard()
+{
+    nQVHost::tTopology topology{nQVHost::tRelayStateKind::kTessel};
+    topology.nonLatchingSwitch(1);
+    topology.hardwareStateValid(1);
+    topology.channel(u"com1_0").relays({u"k1_0"});
+    topology.channel(u"no1_0");
+    topology.relay(u"k1_0", 0).lines({kBusLine});
+    topology.connection(u"com1_0", u"no1_0").relays(u"k1_0");
+    return topology;
+}
+
+// A Tessel device driver by name, initialised on the node that its carrier made for the device, and
+// configured with the card.
+void bringUp(nQVHost::tNamedDriver& device, tCarrier& carrier, u8 guidTag)
+{
+    tStatus2 status;
+    u32 node = nQVVEK100::nTest::childrenOf(carrier.nodeID).back()->getDeviceID();
+    std::printf("  create %s, initialize it on node %u\n", kTesselDriverClass, node);
+    device.requests->initialize(
+        nQVULM100::tGUID(std::array<u8, 16>{guidTag, 5, 5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}), node, status);
+    nQVHost::tConfiguration configuration;
+    configuration.productID = kCardType;
+    configuration.simulated = 0;
+    configuration.commandClass = kTesselCommandClass;
+    std::printf("  request: 1004 configure, %s\n", kTesselCommandClass);
+    device.requests->configure(configuration, busCard(), status);
+    printStatus(status);
+    carrier.printWords();
+}
+
+void connectOverTheBus(nQVHost::tDriverRequests& device, tCarrier& carrier, const char* who)
+{
+    std::printf("\n%s device: connect com1_0 to no1_0\n", who);
+    printRoute(device, u"com1_0", u"no1_0");
+    std::printf("  request: 1008 execute terminal actions, connect com1_0 no1_0\n");
+    tStatus2 status;
+    device.connect(u"com1_0", u"no1_0", status);
+    printStatus(status);
+    carrier.printWords();
+    std::printf("  relay k1_0 of slot %u: %s\n", carrier.slot,
+        carrier.model.relayClosed(carrier.slot, 0, 0) ? "closed" : "open");
+}
+
+void linkedCarriers()
+{
+    std::printf("\ntwo Tessel carriers joined by the expansion bus, a card in each\n");
+    tCarrier left(601, 2);
+    tCarrier right(602, 3);
+    nQVHost::tCarrierModel::join(left.model, 0, right.model, 1);
+    left.plugIn();
+    right.plugIn();
+    {
+        nQVHost::tNamedDriver leftCarrier(kCarrierClass);
+        nQVHost::tNamedDriver rightCarrier(kCarrierClass);
+        if (!leftCarrier || !rightCarrier) return;
+        struct tSide {
+            nQVHost::tNamedDriver& driver;
+            tCarrier& carrier;
+            u8 tag;
+        };
+        for (const tSide& side : {tSide{leftCarrier, left, 0xC1}, tSide{rightCarrier, right, 0xC2}}) {
+            std::printf(
+                "  create %s, initialize it on node %u, start it (203002), add the device of slot %u (203005)\n",
+                kCarrierClass, side.carrier.nodeID, side.carrier.slot);
+            tStatus2 status;
+            side.driver.requests->initialize(
+                nQVULM100::tGUID(std::array<u8, 16>{side.tag, 0xA7, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}),
+                side.carrier.nodeID, status);
+            std::vector<u8> noSkip(4, 0);
+            side.driver.requests->send(
+                nQVTESSEL100::nCarrierControl::kStart, noSkip, nQVHost::tDriverRequests::kGrowable, status);
+            side.driver.requests->send(nQVTESSEL100::nCarrierControl::kAddDevice,
+                deviceRecord(side.carrier.slot, side.tag + 0x10), std::nullopt, status);
+            printStatus(status);
+        }
+        nQVHost::tNamedDriver leftDevice(kTesselDriverClass);
+        nQVHost::tNamedDriver rightDevice(kTesselDriverClass);
+        if (!leftDevice || !rightDevice) return;
+        std::printf("\nthe left carrier's device\n");
+        bringUp(leftDevice, left, 0x7E);
+        std::printf("\nthe right carrier's device\n");
+        bringUp(rightDevice, right, 0x7F);
+
+        connectOverTheBus(*leftDevice.requests, left, "left");
+        // The right device's relay needs the same line, which the left device holds alone: the
+        // connect is refused with -201352, its items name the channel and the line, and the card's
+        // relay stays open.
+        connectOverTheBus(*rightDevice.requests, right, "right");
+        std::printf("\ndestroy the Tessel drivers and the carrier drivers\n");
+    }
+    nQVVEK100::nTest::removeDevice(left.nodeID);
+    nQVVEK100::nTest::removeDevice(right.nodeID);
+}
+
 }  // namespace
 
 int main()
@@ -284,6 +459,7 @@ int main()
         runScan(bus, matrix);
         std::printf("\ndestroy the driver\n");
     }
+    linkedCarriers();
     std::printf("unload the module\n");
     module.unload();
     nQVVEK100::nTest::removeDevice(kDeviceID);
