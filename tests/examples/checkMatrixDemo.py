@@ -5,6 +5,11 @@ Relay kr<row>c<column> is relay 4 * row + column; a bank holds 8 relays, two bit
 (01 closes a non-latching relay, 00 opens it, 11 leaves it alone), and the bank number sits in
 bits 16 to 22. So r0 to r1 through c3 closes relays 3 and 7 of bank 0: 0x00007F7F; the scan closes
 relay 8 (kr2c0, bank 1): 0x0001FFFD, then opens it and closes relay 9 (kr2c1): 0x0001FFF4.
+
+In the second scene each carrier's device has one card whose relay k1_0 joins com1_0 to no1_0 and
+takes analog-bus line 3, owned by com1_0. The carriers are joined, so they share the line: once the
+left device holds it alone, the right device's connect is refused with -201352 (the line is held
+exclusively), its items name com1_0 and line 3, and nothing reaches the right card.
 """
 import subprocess
 import sys
@@ -64,6 +69,16 @@ def main():
     expect(grid({0: [3], 1: [3], 2: [1]}) in triggered, "the trigger moves r2 from c0 to c1")
     expect("is-done events: 1\n" in triggered, "the scan posts one is-done event")
     expect(scan.rstrip().endswith("status: 0"), "the scan ends and gives everything back")
+
+    held = section(output, "left device: connect com1_0 to no1_0")
+    expect("find path): com1_0 -> no1_0\n" in held, "the left device's route is its own relay")
+    expect("  status: 0\n" in held and "relay k1_0 of slot 2: closed" in held, "the left device closes its relay")
+    other = section(output, "right device: connect com1_0 to no1_0")
+    expect("  status: -201352\n" in other, "the right device is refused the line that the left one holds")
+    expect("report item 0 (channel): com1_0\n" in other, "the refusal names the channel")
+    expect("report item 401 (analog-bus line): 3\n" in other, "the refusal names line 3")
+    expect("words run by the card's thread: none\n" in other and "relay k1_0 of slot 3: open" in other,
+           "nothing reaches the right card")
 
     expect(output.rstrip().endswith("still held: 0 kernel blocks, 0 buses"), "nothing is held after the unload")
 
