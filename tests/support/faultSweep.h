@@ -25,4 +25,13 @@ template <class F> u64 sweepAllocations(F&& work, bool andAllLater = false)
     }
 }
 
+// Runs `work(n)` for n = 1, 2, ...: the hardware fails from its n-th access on. `work` returns
+// whether the hardware reached access n; the sweep ends with the first run that did not, and
+// returns the number of accesses swept.
+template <class F> u64 sweepAccesses(F&& work)
+{
+    for (u64 n = 1;; ++n)
+        if (!work(n)) return n - 1;
+}
+
 }  // namespace nQVTest
