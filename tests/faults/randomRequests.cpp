@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-namespace nQVTest {
+namespace nQVTest::nRandomRequests {
 namespace {
 
 using nQVHost::tRelayRequest;
@@ -94,12 +94,12 @@ tDevice deviceFor(const tLayout& layout)
         device.looseRelays.insert(device.looseRelays.end(), crosspoints.begin(), crosspoints.end());
 
     nQVHost::tMultiplexerNames com = t.multiplexer({.inputs = layout.small ? 3u : 4u});
-    device.muxes.push_back({com.common, com.relays});
+    device.muxes.push_back({com.common, com.inputs, com.relays});
     device.neighbourhoods.push_back(com.inputs);
     device.neighbourhoods.back().push_back(com.common);
     if (!layout.small) {
         nQVHost::tMultiplexerNames bus = t.multiplexer({.common = u"bus", .inputs = 3, .inputPrefix = u"b"});
-        device.muxes.push_back({bus.common, bus.relays});
+        device.muxes.push_back({bus.common, bus.inputs, bus.relays});
         t.reserveForRouting({bus.common});
         t.channel(u"b0").sourceChannel();
         t.relay(u"kbus", t.nextRelayNumber());
@@ -187,12 +187,17 @@ tText tRandomRun::channel()
     return device_.endpoints[pick(device_.endpoints.size())];
 }
 
-// Mostly two channels among which routes exist, now and then the ends of an established path.
+// Mostly two channels among which routes exist; now and then the ends of an established path, or a
+// MUX common and one of its inputs.
 std::pair<tText, tText> tRandomRun::pair(const std::vector<std::vector<tText>>& paths)
 {
     if (!paths.empty() && chance(15)) {
         const auto& path = paths[pick(paths.size())];
         return chance(50) ? std::pair(path.front(), path.back()) : std::pair(path.back(), path.front());
+    }
+    if (chance(15)) {
+        const tMUX& mux = device_.muxes[pick(device_.muxes.size())];
+        return {mux.common, mux.inputs[pick(mux.inputs.size())]};
     }
     if (chance(70)) {
         const auto& near = device_.neighbourhoods[pick(device_.neighbourhoods.size())];
@@ -221,22 +226,22 @@ std::vector<std::vector<tText>> tRandomRun::establishedPaths()
 std::string tRandomRun::send(tStatus2& status)
 {
     auto paths = establishedPaths();
-    switch (pick(13)) {
-    case 0:
-    case 1:
-    case 2: {
+    // How often each kind of request comes, in the order of the cases below: connects most, so
+    // that routes pile up between the resets and disconnects of everything.
+    std::discrete_distribution<u32> kinds({10, 4, 2, 2, 4, 4, 1, 1, 2});
+    switch (kinds(random_)) {
+    case 0: {
         auto [a, b] = pair(paths);
         driver_->connect(a, b, status);
         return "connect " + nQVHost::narrow(a) + " " + nQVHost::narrow(b);
     }
-    case 3:
-    case 4: {
+    case 1: {
         auto [a, b] = pair(paths.empty() || chance(30) ? std::vector<std::vector<tText>>{} : paths);
         if (!paths.empty() && chance(70)) std::tie(a, b) = pair({paths[pick(paths.size())]});
         driver_->disconnect(a, b, status);
         return "disconnect " + nQVHost::narrow(a) + " " + nQVHost::narrow(b);
     }
-    case 5: {
+    case 2: {
         // A route that find-path offers, now and then reversed or cut short; else any channels.
         auto [a, b] = pair(paths);
         tStatus2 asked;
@@ -251,7 +256,7 @@ std::string tRandomRun::send(tStatus2& status)
         driver_->execute({{.type = nType::kConnectPath, .first = {}, .second = {}, .path = path}}, status);
         return "connect along a path";
     }
-    case 6: {
+    case 3: {
         std::vector<tText> path;
         if (!paths.empty()) path = paths[pick(paths.size())];
         if (path.empty() || chance(15))
@@ -260,8 +265,7 @@ std::string tRandomRun::send(tStatus2& status)
         driver_->execute({{.type = nType::kDisconnectPath, .first = {}, .second = {}, .path = path}}, status);
         return "disconnect along a path";
     }
-    case 7:
-    case 8: {
+    case 4: {
         std::vector<tRelayRequest> actions;
         for (u32 n = 1 + pick(3); n > 0; --n)
             actions.push_back({.type = chance(60) ? nType::kCloseRelay : nType::kOpenRelay, .relay = looseRelay()});
@@ -275,7 +279,7 @@ std::string tRandomRun::send(tStatus2& status)
         driver_->executeRelayActions(actions, status);
         return "relay actions";
     }
-    case 9: {
+    case 5: {
         // When the second connect is refused, the first is taken back.
         auto [a, b] = pair(paths);
         auto [c, d] = pair(paths);
@@ -284,14 +288,14 @@ std::string tRandomRun::send(tStatus2& status)
             status);
         return "two connects";
     }
-    case 10: {
+    case 6: {
         std::vector<tTerminalRequest> all;
         for (const auto& path : paths)
             all.push_back({.type = nType::kDisconnect, .first = path.front(), .second = path.back()});
         driver_->execute(all, status);
         return "disconnect all";
     }
-    case 11: {
+    case 7: {
         driver_->resetSwitch(status);
         return "reset";
     }
@@ -348,4 +352,4 @@ bool tRandomRun::checkAfter(const std::string& what, i32 code, const tSnapshot& 
     return !::testing::Test::HasFailure();
 }
 
-}  // namespace nQVTest
+}  // namespace nQVTest::nRandomRequests

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace nQVTest {
+namespace nQVTest::nRandomRequests {
 
 // What the device is made of besides the parts that every device has.
 struct tLayout {
@@ -40,6 +40,7 @@ struct tLayout {
 
 struct tMUX {
     nQVHost::tText common;
+    std::vector<nQVHost::tText> inputs;
     std::vector<nQVHost::tText> relays;  // the relay of each input
 };
 
@@ -109,4 +110,4 @@ private:
     std::map<std::string, u32> answered_;
 };
 
-}  // namespace nQVTest
+}  // namespace nQVTest::nRandomRequests

@@ -24,6 +24,7 @@ using nQVHost::tText;
 using nQVHost::tTopology;
 using nQVTESK100::tStatus2;
 using namespace nQVTest;
+using namespace nQVTest::nRandomRequests;
 using namespace nQVKOR100;
 namespace nType = nQVHost::nActionType;
 
