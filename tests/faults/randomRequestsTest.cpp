@@ -18,15 +18,11 @@
 namespace {
 
 using nQVHost::tCAArchitecture;
-using nQVHost::tRelayRequest;
-using nQVHost::tTerminalRequest;
-using nQVHost::tText;
 using nQVHost::tTopology;
 using nQVTESK100::tStatus2;
 using namespace nQVTest;
 using namespace nQVTest::nRandomRequests;
 using namespace nQVKOR100;
-namespace nType = nQVHost::nActionType;
 
 enum class tModel { kCA, kPXIA1, kVOLXA2, kK53, kK2X, kK23 };
 
@@ -41,7 +37,7 @@ struct tArchitecture {
     const char* commandClass;
     tModel model = tModel::kCA;
     u32 signature = 0;  // the identification a PXI module shows
-    u32 relays = 16;  // relays the module has, from 0 on
+    bool small = false;  // eight relays, not sixteen
     u32 undrivable = 0;
 };
 
@@ -56,9 +52,9 @@ const tArchitecture kArchitectures[] = {
     {"PXIA1", "nQVKOR100::tPXIA1Driver", tModuleBus::kPXI, tCAArchitecture::kCA2, "nQVKOR100::tPXIA1Command",
         tModel::kPXIA1},
     {"VOLXA2", "nQVKOR100::tVOLXA2Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tVOLXA2Command",
-        tModel::kVOLXA2, 0, 16, 64},
+        tModel::kVOLXA2, 0, false, 64},
     {"K53", "nQVKOR100::tVOLXA1Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tVOLXA1K53Command",
-        tModel::kK53, 0, 8},
+        tModel::kK53, 0, true},
     {"K21", "nQVKOR100::tK21Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tK2XCommand", tModel::kK2X},
     {"K23", "nQVKOR100::tK23Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tK23Command", tModel::kK23},
 };
@@ -109,7 +105,7 @@ struct tPlacedModule {
 
 tLayout layoutOf(const tArchitecture& row)
 {
-    return {.small = row.relays < 16, .undrivable = row.undrivable, .a2SelectRelays = row.model == tModel::kVOLXA2};
+    return {.small = row.small, .undrivable = row.undrivable, .a2SelectRelays = row.model == tModel::kVOLXA2};
 }
 
 void report(const std::string& name, u32 seed, const tRandomRun& run)
