@@ -92,7 +92,6 @@ public:
     // before. The caller ends with an error either way.
     static void reportPreviousCommandFailure(const tGUID& driverGUID, tStatus2& status) noexcept;
 
-    const tGUID& getDriverGUID() const noexcept { return driverGUID; }
     u32 isDeployed() const noexcept { return deployed; }
     u32 hasCommandFailed() const noexcept { return commandFailed; }
 
