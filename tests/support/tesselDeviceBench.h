@@ -227,6 +227,7 @@ public:
         std::vector<u32> busLines = {};
         bool onTheBus = false;
         bool sharing = false;
+        bool stateKnown = false;  // the hardware holds the recorded state: no request begins with a reset
     };
 
     tTesselDriverOn(tCarrierDriverBench& carrier, u32 slot, const tOptions& options) : carrier_(carrier), slot_(slot)
@@ -245,6 +246,7 @@ public:
         EXPECT_FALSE(children.empty());
         if (!children.empty()) requests->initialize(guid(options.driverTag), children.back()->getDeviceID(), status);
         topology.nonLatchingSwitch(1);
+        topology.hardwareStateValid(options.stateKnown ? 1 : 0);
         tTesselDeviceBench::describeCard(topology, 1, 1, options.busLines, options.onTheBus, options.sharing);
         nQVHost::tConfiguration configuration;
         configuration.productID = tTesselDeviceBench::kCardType;
@@ -293,7 +295,8 @@ private:
 
 // Two carriers joined on the expansion bus, started, each with a card of type 29968 (slot 2 of the
 // left one, slot 3 of the right one) and a Tessel device on it (device tags 0xA0 and 0xB0). The
-// devices' common channels own their relays, which use the lines of their side.
+// devices' common channels own their relays, which use the lines of their side, and the words of a
+// request are only its own.
 struct tLinkedTesselDevices {
     struct tSide {
         std::vector<u32> busLines = {3};
@@ -320,13 +323,15 @@ struct tLinkedTesselDevices {
                 .driverTag = 0x7A,
                 .busLines = leftSide.busLines,
                 .onTheBus = true,
-                .sharing = leftSide.sharing});
+                .sharing = leftSide.sharing,
+                .stateKnown = true});
         rightDevice.emplace(right, kRightSlot,
             tTesselDriverOn::tOptions{.deviceTag = 0xB0,
                 .driverTag = 0x7B,
                 .busLines = rightSide.busLines,
                 .onTheBus = true,
-                .sharing = rightSide.sharing});
+                .sharing = rightSide.sharing,
+                .stateKnown = true});
     }
     // The joined models reach each other: the drivers go before either model.
     ~tLinkedTesselDevices()

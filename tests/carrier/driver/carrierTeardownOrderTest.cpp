@@ -57,9 +57,21 @@ bool isRegistered(u16 carrierId)
     return analogBussesManager()->getCarrier(carrierId, status) != nullptr;
 }
 
+// Whether the device of the other carrier may claim line 3 alone: 0 while another device holds it.
+u32 lineFree(tCarrierDriverBench& other, const std::string& what)
+{
+    tStatus2 status;
+    u32 answer =
+        other.answer(nCarrierControl::kQueryLine, tBytes().u32(tLinkedTesselDevices::kRightSlot).u32(3).u32(1), status);
+    EXPECT_EQ(status.getCode(), 0) << what;
+    return answer;
+}
+
 // Takes the steps in their order on the carrier and its device; a step on a carrier driver that is
-// gone has been taken by its destructor.
-void takeDown(tCarrierDriverBench& carrier, tTesselDriverOn& device, const tOrder& order, const std::string& what)
+// gone has been taken by its destructor. A linked carrier's device sees the line given back as soon
+// as the device's bus is closed.
+void takeDown(tCarrierDriverBench& carrier, tTesselDriverOn& device, tCarrierDriverBench* other, const tOrder& order,
+    const std::string& what)
 {
     const nQVULM100::tGUID driverGUID = tTesselDriverOn::guid(kDriverTag);
     bool deviceGone = false;
@@ -100,6 +112,10 @@ void takeDown(tCarrierDriverBench& carrier, tTesselDriverOn& device, const tOrde
             EXPECT_EQ(refused.getCode(), -225400) << what << " then connect";
             EXPECT_FALSE(device.closed(1)) << what;
         }
+        // Once the carrier has left, its pool refuses every line until a carrier joins again.
+        if (other != nullptr && !stopped && !carrierGone) {
+            EXPECT_EQ(lineFree(*other, what), removed || deviceGone ? 1u : 0u) << what;
+        }
     }
     EXPECT_TRUE(nQVVEK100::nTest::childrenOf(carrier.deviceID()).empty()) << what;
 }
@@ -130,7 +146,7 @@ TEST(CarrierTeardown, AnyOrderOfStopRemoveAndDestroyLeavesNothingAndRefusesClean
                 ASSERT_EQ(status.getCode(), 0) << what;
                 ASSERT_TRUE(device.closed(0)) << what;
 
-                takeDown(carrier, device, order, what);
+                takeDown(carrier, device, linked ? &pair->right : nullptr, order, what);
                 EXPECT_FALSE(isRegistered(ids[0])) << what;
                 if (linked) {
                     EXPECT_TRUE(isRegistered(ids[1])) << what;
