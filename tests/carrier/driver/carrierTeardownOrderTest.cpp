@@ -25,10 +25,11 @@ enum tStep : u32 { kStopCarrier, kRemoveDevice, kDestroyDeviceDriver, kDestroyCa
 constexpr const char* kStepNames[] = {"stop", "remove", "destroy device driver", "destroy carrier driver"};
 using tOrder = std::array<tStep, 4>;
 
-constexpr u32 kSlot = 2;
-constexpr u8 kDriverTag = 0x7A;  // as the left device of tLinkedTesselDevices
+// The card and the driver of the device, alone as on the left carrier of tLinkedTesselDevices.
+constexpr u32 kSlot = tLinkedTesselDevices::kLeftSlot;
+constexpr u8 kDriverTag = 0x7A;
 
-// A carrier of its own with a card in slot 2 and a device on it, whose relays use line 3.
+// A carrier of its own with a card and a device on it, whose relays use line 3.
 struct tLoneDevice {
     tLoneDevice()
     {
@@ -112,7 +113,8 @@ void takeDown(tCarrierDriverBench& carrier, tTesselDriverOn& device, tCarrierDri
             EXPECT_EQ(refused.getCode(), -225400) << what << " then connect";
             EXPECT_FALSE(device.closed(1)) << what;
         }
-        // Once the carrier has left, its pool refuses every line until a carrier joins again.
+        // While the carrier is in the pool, the other carrier's device finds the line free once this
+        // device's bus has closed; after the carrier left, the pool refuses every line.
         if (other != nullptr && !stopped && !carrierGone) {
             EXPECT_EQ(lineFree(*other, what), removed || deviceGone ? 1u : 0u) << what;
         }

@@ -21,13 +21,14 @@ TEST(LinkedDeviceClaims, ALineHeldOnOneCarrierIsRefusedOnTheOtherUntilItIsGivenB
         const char* what;
         tSide left;
         tSide right;
+        u32 rightMode;  // the mode of the right device's claim
         i32 code;
     };
     const tCase cases[] = {
-        {"exclusive, then exclusive", {{3}, false}, {{3}, false}, -201352},
-        {"exclusive, then shared", {{3}, false}, {{3}, true}, -201352},
-        {"shared on one line, then shared on two", {{3}, true}, {{3, 4}, true}, -201436},
-        {"shared on one line by both", {{3}, true}, {{3}, true}, 0},
+        {"exclusive, then exclusive", {{3}, false}, {{3}, false}, 1, -201352},
+        {"exclusive, then shared", {{3}, false}, {{3}, true}, 2, -201352},
+        {"shared on one line, then shared on two", {{3}, true}, {{3, 4}, true}, 3, -201436},
+        {"shared on one line by both", {{3}, true}, {{3}, true}, 2, 0},
     };
     for (const tCase& c : cases) {
         tTesselCachesWarm warm;
@@ -53,6 +54,12 @@ TEST(LinkedDeviceClaims, ALineHeldOnOneCarrierIsRefusedOnTheOtherUntilItIsGivenB
         EXPECT_EQ(reportedTexts(claimed, kChannel), (std::vector<tText>{u"com1_0"})) << c.what;
         EXPECT_FALSE(right.closed(0)) << c.what;
         EXPECT_EQ(right.wordsRun(), wordsBefore) << c.what;
+        // The pool itself refuses every conflicting claim alike; only the route search tells the modes apart.
+        tStatus2 reserved;
+        devices.right.send(nQVTESSEL100::nCarrierControl::kReserveLine,
+            tBytes().u32(tLinkedTesselDevices::kRightSlot).u32(3).u32(c.rightMode), tCarrierDriverBench::kGrowable,
+            reserved);
+        EXPECT_EQ(reserved.getCode(), -201352) << c.what;
 
         left.disconnect(0, status);
         right.connect(0, status);
