@@ -38,4 +38,23 @@ private:
     }
 };
 
+// Whether anyone holds the entry of the GUID in the pool.
+template <class T> bool isTaken(nQVKOR100::tPrimitivePool<T>& pool, const nQVULM100::tGUID& guid)
+{
+    for (u32 slot = 0; slot < pool.capacity(); ++slot)
+        if (const auto* entry = pool.entryAt(slot); entry != nullptr && entry->owner() == guid)
+            return entry->isTaken();
+    return false;
+}
+
+// Whether anyone holds an entry of the GUID in any of the seven registries.
+inline bool anyEntryTaken(const nQVULM100::tGUID& guid)
+{
+    using namespace nQVKOR100;
+    return isTaken(switchStateRegistry(), guid) || isTaken(fifoPrimitiveRegistry(), guid) ||
+        isTaken(timingPrimitiveRegistry(), guid) || isTaken(moduleStatusRegistry(), guid) ||
+        isTaken(immediateModePrimitiveRegistry(), guid) || isTaken(relayCountRegistry(), guid) ||
+        isTaken(readHWRelayStateRegistry(), guid);
+}
+
 }  // namespace nQVTest
