@@ -42,8 +42,7 @@ private:
 template <class T> bool isTaken(nQVKOR100::tPrimitivePool<T>& pool, const nQVULM100::tGUID& guid)
 {
     for (u32 slot = 0; slot < pool.capacity(); ++slot)
-        if (const auto* entry = pool.entryAt(slot); entry != nullptr && entry->owner() == guid)
-            return entry->isTaken();
+        if (const auto* entry = pool.entryAt(slot); entry != nullptr && entry->owner() == guid) return entry->isTaken();
     return false;
 }
 

@@ -30,10 +30,7 @@ protected:
         nQVGARN210::nTest::resetRouting();
         nQVSARP_1_4::nTest::resetInterconnect();
     }
-    nQVHost::tConfiguration configuration() const
-    {
-        return configurationOf(*GetParam().row, GetParam().simulated);
-    }
+    nQVHost::tConfiguration configuration() const { return configurationOf(*GetParam().row, GetParam().simulated); }
 };
 
 TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)

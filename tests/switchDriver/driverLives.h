@@ -63,14 +63,15 @@ struct tDriverRow {
 inline constexpr u32 kRelayCountMode = 18 << 3;
 inline const std::vector<tWrite> kCA3BringUp = {{61, 0}, {61, 0}, {61, 0}, {1, 0}, {1, 0}};
 inline const tDriverRow kRows[] = {
-    {"nQVKOR100::tCA2DriverPXI", tModuleBus::kPXI, nQVHost::tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tK41Command", 2,
+    {"nQVKOR100::tCA2DriverPXI", tModuleBus::kPXI, nQVHost::tCAArchitecture::kCA2,
+        "nQVKOR100::nCA2CommandSeeds::tK41Command", 2,
         {{1, 0x2}, {1, 0x102}, {1, 0x2}, {61, 0}, {61, 0}, {61, 0}, {1, 0}, {1, kRelayCountMode}}},
-    {"nQVKOR100::tCA2DriverVOLX", tModuleBus::kVOLX, nQVHost::tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tK41Command",
-        2, {{1, 0}, {1, kRelayCountMode}}, 0, tModel::kCA, true},
+    {"nQVKOR100::tCA2DriverVOLX", tModuleBus::kVOLX, nQVHost::tCAArchitecture::kCA2,
+        "nQVKOR100::nCA2CommandSeeds::tK41Command", 2, {{1, 0}, {1, kRelayCountMode}}, 0, tModel::kCA, true},
     // A CA3 is not reset without the sixth value: the two fields and the timing mode on register 61,
     // the FIFO primitive's start bit, the relay-count primitive's cleared access request.
-    {"nQVKOR100::tCA3Driver", tModuleBus::kPXI, nQVHost::tCAArchitecture::kCA3, "nQVKOR100::nCA2CommandSeeds::tM46Command", 3,
-        kCA3BringUp},
+    {"nQVKOR100::tCA3Driver", tModuleBus::kPXI, nQVHost::tCAArchitecture::kCA3,
+        "nQVKOR100::nCA2CommandSeeds::tM46Command", 3, kCA3BringUp},
     // Through the loader, a module with the CA3 identification; the loader answers 1032 itself.
     {"nQVKOR100::tCA2AndCA3DriverLoader", tModuleBus::kPXI, nQVHost::tCAArchitecture::kCA3,
         "nQVKOR100::nCA2CommandSeeds::tM46Command", 0x80000003, kCA3BringUp, 0x40133133},
@@ -82,14 +83,14 @@ inline const tDriverRow kRows[] = {
             {1, kRelayCountMode}},
         0, tModel::kCA, true},
     // The PXIA1 sets bit 0 of register 4 once; it has an endpoint but no chassis.
-    {"nQVKOR100::tPXIA1Driver", tModuleBus::kPXI, nQVHost::tCAArchitecture::kCA2, "nQVKOR100::tPXIA1Command", 1, {{4, 1}}, 0,
-        tModel::kPXIA1, true, {4}, nQVHost::tPXIA1Registers::kCommand},
+    {"nQVKOR100::tPXIA1Driver", tModuleBus::kPXI, nQVHost::tCAArchitecture::kCA2, "nQVKOR100::tPXIA1Command", 1,
+        {{4, 1}}, 0, tModel::kPXIA1, true, {4}, nQVHost::tPXIA1Registers::kCommand},
     // A VOLXA2 of another module id than 5 never asks for its variant.
-    {"nQVKOR100::tVOLXA2Driver", tModuleBus::kVOLX, nQVHost::tCAArchitecture::kCA2, "nQVKOR100::tVOLXA2Command", 1, {}, 0,
-        tModel::kVOLXA2, false, {40}, nQVHost::tVOLXA2Registers::kBanks0To3},
+    {"nQVKOR100::tVOLXA2Driver", tModuleBus::kVOLX, nQVHost::tCAArchitecture::kCA2, "nQVKOR100::tVOLXA2Command", 1, {},
+        0, tModel::kVOLXA2, false, {40}, nQVHost::tVOLXA2Registers::kBanks0To3},
     // A K53 of the A1 architecture is written only by its command words.
-    {"nQVKOR100::tVOLXA1Driver", tModuleBus::kVOLX, nQVHost::tCAArchitecture::kCA2, "nQVKOR100::tVOLXA1K53Command", 1, {}, 0,
-        tModel::kK53, false, {2}, nQVHost::tK53Registers::kControl, false},
+    {"nQVKOR100::tVOLXA1Driver", tModuleBus::kVOLX, nQVHost::tCAArchitecture::kCA2, "nQVKOR100::tVOLXA1K53Command", 1,
+        {}, 0, tModel::kK53, false, {2}, nQVHost::tK53Registers::kControl, false},
     // The K2X modules are written only through their digital port, register 1 (and 6 on a K23).
     {"nQVKOR100::tK21Driver", tModuleBus::kVOLX, nQVHost::tCAArchitecture::kCA2, "nQVKOR100::tK2XCommand", 1, {}, 0,
         tModel::kK2X, false, {6}, nQVHost::tK2XRegisters::kRelays, false},
@@ -186,8 +187,8 @@ inline nQVHost::tConfiguration configurationOf(const tDriverRow& row, bool simul
 // that reports success must have done its work on the model, and a hook around every request.
 struct tLifeChecks {
     std::function<bool()> moduleAnswers = [] { return true; };
-    std::function<void()> beforeRequest = [] { };
-    std::function<void(const char*)> afterRequest = [](const char*) { };
+    std::function<void()> beforeRequest = [] {};
+    std::function<void(const char*)> afterRequest = [](const char*) {};
 };
 
 // One life of a row's driver on its placed module. Returns the name of the step that failed ("" when

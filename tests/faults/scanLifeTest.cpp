@@ -1,0 +1,182 @@
+// A scan's whole life through a CA2 driver on its modelled PXI module, from the module's load to its
+// unload, under faults: every allocation failing in turn (alone, and with all later ones), and the
+// module reading all ones or staying busy from each of its register accesses on. The driver is
+// configured, a two-step scan is set up, started, triggered and run to its end, stopped and ended,
+// the supervisor released and the driver destroyed. A request that reports success has done its
+// work on the model; a scan that started posts one event, is-done or an error; every request ends in
+// bounded virtual time; afterwards the registry entries, the scan lock and the threads are free, and
+// after the unload nothing is held.
+#include "platform/vek/threadControl.h"
+#include "status/codes.h"
+#include "supervisors/scanLock.h"
+#include "supervisors/tFIFOSupervisor.h"
+#include "tests/supervisors/scanBench.h"
+#include "tests/support/faultSweep.h"
+#include "tests/support/leakCheck.h"
+#include "tests/support/module.h"
+#include "tests/switchDriver/modelledDriver.h"
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using namespace nQVKOR100;
+using namespace nQVTest;
+using nQVFENRA100::tPrimitiveTask;
+using nQVFENRA100::tSupervisorMap;
+using nQVFENRA110::tSoftwareAction;
+
+constexpr const char* kCommandClass = "nQVKOR100::nCA2CommandSeeds::tK41Command";
+constexpr u32 kSoftwareTrigger = 1000;
+// The longest wait of a request: the module check's wait for an invalidated module (10 s), with room
+// for the rest of the request.
+constexpr u64 kRequestBoundNs = 11'000'000'000;
+
+// What one life watches: whether the module still answers, and a hook after every request.
+struct tScanWatch {
+    std::function<bool()> moduleAnswers = [] { return true; };
+    std::function<void(const char*, u64)> tookNs = [](const char*, u64) {};
+};
+
+class ScanLife : public tVirtualClockTest {
+protected:
+    // One life from the module's load to its unload; `prepare` sets the fault on the module just
+    // before the driver is created. Returns the accesses that the module saw.
+    template <class F> u64 live(F&& prepare)
+    {
+        tLeakCheck leaks;
+        EXPECT_EQ(testModule().load(), 0);
+        u64 accesses = 0;
+        {
+            tModelledModule module(tModuleBus::kPXI, nQVHost::tCAArchitecture::kCA2);
+            tScanWatch watch = prepare(module.registers);
+            scan(module, watch);
+            accesses = module.registers.accesses();
+        }
+        EXPECT_TRUE(nothingRegistered(kModelledDriverGUID));
+        EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
+        testModule().unload();
+        return accesses;
+    }
+
+private:
+    void scan(tModelledModule& module, const tScanWatch& watch)
+    {
+        tStatus2 status;
+        // Runs one request; true when it failed.
+        auto failed = [&](const char* step, const auto& request) {
+            u64 startedNs = nQVVEK100::nTest::virtualNowNs();
+            request();
+            watch.tookNs(step, nQVVEK100::nTest::virtualNowNs() - startedNs);
+            return status.isFatal();
+        };
+        nQVHost::tNamedDriver driver("nQVKOR100::tCA2DriverPXI");
+        if (!driver) return;
+        nQVHost::tConfiguration configuration;
+        configuration.simulated = 0;
+        configuration.setting8 = 1;
+        configuration.commandClass = kCommandClass;
+        if (failed("initialize", [&] { driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status); }))
+            return;
+        if (failed("configure", [&] { driver.requests->configure(configuration, multiplexer(), status); })) return;
+
+        tFIFOSettings settings;
+        settings.setDeviceGUID(kModelledDriverGUID, status);
+        settings.setTopologyName(u"mux4", status);
+        settings.setCommandClass(kCommandClass, status);
+        settings.setTerminalPathActions(
+            requests({connect(u"com", u"ch0"), request(tAction::kWaitForTrigger, u"", u"", {}, kSoftwareTrigger),
+                disconnect(u"com", u"ch0"), connect(u"com", u"ch1")}),
+            status);
+        settings.setContinuous(0, status);
+        settings.setMaxScanlistEntryExecuteTime(5000, status);
+        if (status.isFatal()) return;
+        {
+            tSupervisorMap map;
+            tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+            bool started = false;
+            [&] {
+                if (failed("supervisor", [&] { task.configure(&settings, status); })) return;
+                if (failed("reserve", [&] { task.reserve(map, status); })) return;
+                if (failed("load", [&] { task.control(tFIFOSupervisor::kLoad, status); })) return;
+                started = !failed("start", [&] { task.control(tFIFOSupervisor::kStart, status); });
+                if (!started) return;
+                if (watch.moduleAnswers()) {
+                    EXPECT_TRUE(module.registers.isClosed(0));
+                    EXPECT_FALSE(module.registers.isClosed(1));
+                }
+                advance(31);
+                if (failed("trigger", [&] { task.control(tFIFOSupervisor::kSoftwareTrigger, status); })) return;
+                advance(31);
+                advance(31);
+                auto events = task.facade().stream().events();
+                ASSERT_EQ(events.size(), 1u) << "one event of the scan";
+                if (events[0].kind == tSoftwareAction::tKind::kIsDoneEvent && watch.moduleAnswers()) {
+                    EXPECT_FALSE(module.registers.isClosed(0));
+                    EXPECT_TRUE(module.registers.isClosed(1));
+                }
+                if (events[0].kind == tSoftwareAction::tKind::kStatusEvent) {
+                    EXPECT_LT(events[0].code, 0);
+                }
+                if (failed("stop", [&] { task.control(tFIFOSupervisor::kStop, status); })) return;
+                failed("end", [&] { task.control(tFIFOSupervisor::kEndScan, status); });
+            }();
+            tStatus2 released;
+            task.release(released);
+            letThreadsRun();
+            advance(100);
+            if (started) {
+                EXPECT_LE(task.facade().stream().events().size(), 1u) << "one event a start";
+            }
+            EXPECT_EQ(nQVVEK100::nTest::liveThreads(), 0u);
+            EXPECT_FALSE(anyEntryTaken(kModelledDriverGUID));
+            tStatus2 lock;
+            EXPECT_EQ(scanLock()->tryAcquire(lock), 1u) << "the scan lock is free";
+            scanLock()->release();
+        }
+    }
+};
+
+TEST_F(ScanLife, EveryFailedAllocationEndsInAnErrorOrInTheWholeScan)
+{
+    for (bool andAllLater : {false, true}) {
+        u64 points = sweepAllocations(
+            [&](const tFaultPoint& point) {
+                live([&](nQVHost::tCARegisters&) {
+                    point.arm();
+                    return tScanWatch{};
+                });
+            },
+            andAllLater);
+        std::printf("scan %s: %llu allocation points\n", andAllLater ? "and later" : "alone",
+            static_cast<unsigned long long>(points));
+        EXPECT_GT(points, 100u);
+    }
+}
+
+TEST_F(ScanLife, HardwareThatFailsFromAnyAccessOnEndsEveryRequestInBoundedTime)
+{
+    struct tFault {
+        const char* what;
+        nQVHost::tFaults faults;
+    };
+    const tFault faults[] = {{"reads all ones", {.readsAllOnes = true}}, {"stays busy", {.staysBusy = true}}};
+    for (const tFault& fault : faults) {
+        u64 accesses = sweepAccesses([&](u64 n) {
+            return live([&](nQVHost::tCARegisters& registers) {
+                registers.faultsFromAccess(n, fault.faults);
+                tScanWatch watch;
+                watch.moduleAnswers = [&registers, n] { return registers.accesses() < n; };
+                watch.tookNs = [&, n](const char* step, u64 ns) {
+                    EXPECT_LE(ns, kRequestBoundNs) << step << ", " << fault.what << " from access " << n;
+                };
+                return watch;
+            }) >= n;
+        });
+        std::printf("scan %s: %llu accesses\n", fault.what, static_cast<unsigned long long>(accesses));
+        EXPECT_GT(accesses, 0u);
+    }
+}
+
+}  // namespace
