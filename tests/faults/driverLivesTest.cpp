@@ -18,9 +18,12 @@ namespace {
 using namespace nQVTest;
 using nQVTESK100::tStatus2;
 
-// The longest wait of a request: the module check's wait for an invalidated module to come back
-// (10 s), with room for the rest of the request.
-constexpr u64 kRequestBoundNs = 11'000'000'000;
+// The longest wait of a request: the long wait of an immediate command (10 s), which a wait for the
+// module to be no longer busy makes twice before it gives up; with room for the rest of the request.
+constexpr u64 kRequestBoundNs = 21'000'000'000;
+// A yield gives the processor away for a millisecond, so that a wait of seconds polls thousands of
+// times, not millions.
+constexpr u64 kYieldStepNs = 1'000'000;
 
 // One row of each family: the K22 is a K21 with another name.
 std::vector<const tDriverRow*> families()
@@ -100,6 +103,7 @@ TEST_P(DriverLives, HardwareThatFailsFromAnyAccessOnEndsEveryRequestInBoundedTim
         nQVHost::tFaults faults;
     };
     const tFault faults[] = {{"reads all ones", {.readsAllOnes = true}}, {"stays busy", {.staysBusy = true}}};
+    tYieldStep coarse(kYieldStepNs);
     for (const tFault& fault : faults) {
         u64 longestNs = 0;
         u64 accesses = sweepAccesses([&](u64 n) {

@@ -29,9 +29,12 @@ using nQVFENRA110::tSoftwareAction;
 
 constexpr const char* kCommandClass = "nQVKOR100::nCA2CommandSeeds::tK41Command";
 constexpr u32 kSoftwareTrigger = 1000;
-// The longest wait of a request: the module check's wait for an invalidated module (10 s), with room
-// for the rest of the request.
-constexpr u64 kRequestBoundNs = 11'000'000'000;
+// The longest wait of a request: the long wait of an immediate command (10 s), which a wait for the
+// module to be no longer busy makes twice before it gives up; with room for the rest of the request.
+constexpr u64 kRequestBoundNs = 21'000'000'000;
+// A yield gives the processor away for a millisecond, so that a wait of seconds polls thousands of
+// times, not millions.
+constexpr u64 kYieldStepNs = 1'000'000;
 
 // What one life watches: whether the module still answers, and a hook after every request.
 struct tScanWatch {
@@ -39,8 +42,18 @@ struct tScanWatch {
     std::function<void(const char*, u64)> tookNs = [](const char*, u64) {};
 };
 
+// How a started scan ends: one is-done event, after a status event with its error when it failed.
+bool endsOnce(const std::vector<nQVFENRA110::tSoftwareActionStream::tEvent>& events)
+{
+    using tKind = tSoftwareAction::tKind;
+    if (events.empty() || events.size() > 2 || events.back().kind != tKind::kIsDoneEvent) return false;
+    return events.size() == 1 || (events[0].kind == tKind::kStatusEvent && events[0].code < 0);
+}
+
 class ScanLife : public tVirtualClockTest {
 protected:
+    tModuleUnloaded unloaded;
+
     // One life from the module's load to its unload; `prepare` sets the fault on the module just
     // before the driver is created. Returns the accesses that the module saw.
     template <class F> u64 live(F&& prepare)
@@ -95,13 +108,12 @@ private:
         {
             tSupervisorMap map;
             tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
-            bool started = false;
+            if (task.supervisor() == nullptr) return;  // not made
             [&] {
                 if (failed("supervisor", [&] { task.configure(&settings, status); })) return;
                 if (failed("reserve", [&] { task.reserve(map, status); })) return;
                 if (failed("load", [&] { task.control(tFIFOSupervisor::kLoad, status); })) return;
-                started = !failed("start", [&] { task.control(tFIFOSupervisor::kStart, status); });
-                if (!started) return;
+                if (failed("start", [&] { task.control(tFIFOSupervisor::kStart, status); })) return;
                 if (watch.moduleAnswers()) {
                     EXPECT_TRUE(module.registers.isClosed(0));
                     EXPECT_FALSE(module.registers.isClosed(1));
@@ -111,13 +123,10 @@ private:
                 advance(31);
                 advance(31);
                 auto events = task.facade().stream().events();
-                ASSERT_EQ(events.size(), 1u) << "one event of the scan";
-                if (events[0].kind == tSoftwareAction::tKind::kIsDoneEvent && watch.moduleAnswers()) {
+                ASSERT_TRUE(endsOnce(events)) << ::testing::PrintToString(events);
+                if (events.size() == 1 && watch.moduleAnswers()) {
                     EXPECT_FALSE(module.registers.isClosed(0));
                     EXPECT_TRUE(module.registers.isClosed(1));
-                }
-                if (events[0].kind == tSoftwareAction::tKind::kStatusEvent) {
-                    EXPECT_LT(events[0].code, 0);
                 }
                 if (failed("stop", [&] { task.control(tFIFOSupervisor::kStop, status); })) return;
                 failed("end", [&] { task.control(tFIFOSupervisor::kEndScan, status); });
@@ -126,9 +135,9 @@ private:
             task.release(released);
             letThreadsRun();
             advance(100);
-            if (started) {
-                EXPECT_LE(task.facade().stream().events().size(), 1u) << "one event a start";
-            }
+            // A scan released before its end may post nothing, but never a second end.
+            auto events = task.facade().stream().events();
+            EXPECT_TRUE(events.empty() || endsOnce(events)) << ::testing::PrintToString(events);
             EXPECT_EQ(nQVVEK100::nTest::liveThreads(), 0u);
             EXPECT_FALSE(anyEntryTaken(kModelledDriverGUID));
             tStatus2 lock;
@@ -162,8 +171,10 @@ TEST_F(ScanLife, HardwareThatFailsFromAnyAccessOnEndsEveryRequestInBoundedTime)
         nQVHost::tFaults faults;
     };
     const tFault faults[] = {{"reads all ones", {.readsAllOnes = true}}, {"stays busy", {.staysBusy = true}}};
+    tYieldStep coarse(kYieldStepNs);
     for (const tFault& fault : faults) {
         u64 accesses = sweepAccesses([&](u64 n) {
+            SCOPED_TRACE(std::string(fault.what) + " from access " + std::to_string(n));
             return live([&](nQVHost::tCARegisters& registers) {
                 registers.faultsFromAccess(n, fault.faults);
                 tScanWatch watch;

@@ -32,6 +32,15 @@ public:
     static u64 nowUs() { return nQVVEK100::currentTime(nQVVEK100::tTimeUnit::kMicroseconds); }
 };
 
+// For the scope, a yield moves the virtual clock by `ns`: a wait that yields polls less often.
+class tYieldStep {
+public:
+    explicit tYieldStep(u64 ns) { nQVVEK100::nTest::setVirtualYieldStep(ns); }
+    ~tYieldStep() { nQVVEK100::nTest::setVirtualYieldStep(nQVVEK100::nTest::kVirtualStepNs); }
+    tYieldStep(const tYieldStep&) = delete;
+    tYieldStep& operator=(const tYieldStep&) = delete;
+};
+
 // A PXI device (id kDeviceID) whose bus reaches `module`.
 class tPXIBench {
 public:
