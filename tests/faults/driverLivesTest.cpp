@@ -7,6 +7,7 @@
 #include "host/models/tChassisModules.h"
 #include "platform/vek/timeControl.h"
 #include "status/codes.h"
+#include "tests/faults/hardwareFaults.h"
 #include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
 #include "tests/support/module.h"
@@ -17,13 +18,6 @@ namespace {
 
 using namespace nQVTest;
 using nQVTESK100::tStatus2;
-
-// The longest wait of a request: the long wait of an immediate command (10 s), which a wait for the
-// module to be no longer busy makes twice before it gives up; with room for the rest of the request.
-constexpr u64 kRequestBoundNs = 21'000'000'000;
-// A yield gives the processor away for a millisecond, so that a wait of seconds polls thousands of
-// times, not millions.
-constexpr u64 kYieldStepNs = 1'000'000;
 
 // One row of each family: the K22 is a K21 with another name.
 std::vector<const tDriverRow*> families()
@@ -90,21 +84,15 @@ TEST_P(DriverLives, EveryFailedAllocationEndsInAnErrorOrInTheWholeWork)
                 }
             },
             andAllLater);
-        std::printf("%s %s: %llu allocation points\n", GetParam()->className, andAllLater ? "and later" : "alone",
-            static_cast<unsigned long long>(points));
+        RecordProperty(andAllLater ? "allocationPointsAndLater" : "allocationPoints", std::to_string(points));
         EXPECT_GT(points, 100u);
     }
 }
 
 TEST_P(DriverLives, HardwareThatFailsFromAnyAccessOnEndsEveryRequestInBoundedTime)
 {
-    struct tFault {
-        const char* what;
-        nQVHost::tFaults faults;
-    };
-    const tFault faults[] = {{"reads all ones", {.readsAllOnes = true}}, {"stays busy", {.staysBusy = true}}};
-    tYieldStep coarse(kYieldStepNs);
-    for (const tFault& fault : faults) {
+    tSweepClock coarse;
+    for (const tHardwareFault& fault : kHardwareFaults) {
         u64 longestNs = 0;
         u64 accesses = sweepAccesses([&](u64 n) {
             u64 startedNs = 0;
@@ -122,8 +110,8 @@ TEST_P(DriverLives, HardwareThatFailsFromAnyAccessOnEndsEveryRequestInBoundedTim
             });
             return end.accesses >= n;
         });
-        std::printf("%s %s: %llu accesses, longest request %llu us\n", GetParam()->className, fault.what,
-            static_cast<unsigned long long>(accesses), static_cast<unsigned long long>(longestNs / 1000));
+        RecordProperty(std::string(fault.what) + ": accesses", std::to_string(accesses));
+        RecordProperty(std::string(fault.what) + ": longest request (us)", std::to_string(longestNs / 1000));
         EXPECT_GT(accesses, 0u) << fault.what;
     }
 }

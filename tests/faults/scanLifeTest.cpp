@@ -7,16 +7,15 @@
 // bounded virtual time; afterwards the registry entries, the scan lock and the threads are free, and
 // after the unload nothing is held.
 #include "platform/vek/threadControl.h"
-#include "status/codes.h"
 #include "supervisors/scanLock.h"
 #include "supervisors/tFIFOSupervisor.h"
+#include "tests/faults/hardwareFaults.h"
 #include "tests/supervisors/scanBench.h"
 #include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
 #include "tests/support/module.h"
 #include "tests/switchDriver/modelledDriver.h"
 
-#include <cstdio>
 #include <functional>
 
 namespace {
@@ -29,13 +28,6 @@ using nQVFENRA110::tSoftwareAction;
 
 constexpr const char* kCommandClass = "nQVKOR100::nCA2CommandSeeds::tK41Command";
 constexpr u32 kSoftwareTrigger = 1000;
-// The longest wait of a request: the long wait of an immediate command (10 s), which a wait for the
-// module to be no longer busy makes twice before it gives up; with room for the rest of the request.
-constexpr u64 kRequestBoundNs = 21'000'000'000;
-// A yield gives the processor away for a millisecond, so that a wait of seconds polls thousands of
-// times, not millions.
-constexpr u64 kYieldStepNs = 1'000'000;
-
 // What one life watches: whether the module still answers, and a hook after every request.
 struct tScanWatch {
     std::function<bool()> moduleAnswers = [] { return true; };
@@ -158,21 +150,15 @@ TEST_F(ScanLife, EveryFailedAllocationEndsInAnErrorOrInTheWholeScan)
                 });
             },
             andAllLater);
-        std::printf("scan %s: %llu allocation points\n", andAllLater ? "and later" : "alone",
-            static_cast<unsigned long long>(points));
+        RecordProperty(andAllLater ? "allocationPointsAndLater" : "allocationPoints", std::to_string(points));
         EXPECT_GT(points, 100u);
     }
 }
 
 TEST_F(ScanLife, HardwareThatFailsFromAnyAccessOnEndsEveryRequestInBoundedTime)
 {
-    struct tFault {
-        const char* what;
-        nQVHost::tFaults faults;
-    };
-    const tFault faults[] = {{"reads all ones", {.readsAllOnes = true}}, {"stays busy", {.staysBusy = true}}};
-    tYieldStep coarse(kYieldStepNs);
-    for (const tFault& fault : faults) {
+    tSweepClock coarse;
+    for (const tHardwareFault& fault : kHardwareFaults) {
         u64 accesses = sweepAccesses([&](u64 n) {
             SCOPED_TRACE(std::string(fault.what) + " from access " + std::to_string(n));
             return live([&](nQVHost::tCARegisters& registers) {
@@ -185,7 +171,7 @@ TEST_F(ScanLife, HardwareThatFailsFromAnyAccessOnEndsEveryRequestInBoundedTime)
                 return watch;
             }) >= n;
         });
-        std::printf("scan %s: %llu accesses\n", fault.what, static_cast<unsigned long long>(accesses));
+        RecordProperty(std::string(fault.what) + ": accesses", std::to_string(accesses));
         EXPECT_GT(accesses, 0u);
     }
 }

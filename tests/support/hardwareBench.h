@@ -32,13 +32,17 @@ public:
     static u64 nowUs() { return nQVVEK100::currentTime(nQVVEK100::tTimeUnit::kMicroseconds); }
 };
 
-// For the scope, a yield moves the virtual clock by `ns`: a wait that yields polls less often.
-class tYieldStep {
+// For the scope, a clock read moves the virtual clock by `readNs` and a yield by `yieldNs`: a wait
+// of seconds then takes thousands of looks, not millions.
+class tCoarseClock {
 public:
-    explicit tYieldStep(u64 ns) { nQVVEK100::nTest::setVirtualYieldStep(ns); }
-    ~tYieldStep() { nQVVEK100::nTest::setVirtualYieldStep(nQVVEK100::nTest::kVirtualStepNs); }
-    tYieldStep(const tYieldStep&) = delete;
-    tYieldStep& operator=(const tYieldStep&) = delete;
+    tCoarseClock(u64 readNs, u64 yieldNs) { nQVVEK100::nTest::setVirtualSteps(readNs, yieldNs); }
+    ~tCoarseClock()
+    {
+        nQVVEK100::nTest::setVirtualSteps(nQVVEK100::nTest::kVirtualStepNs, nQVVEK100::nTest::kVirtualStepNs);
+    }
+    tCoarseClock(const tCoarseClock&) = delete;
+    tCoarseClock& operator=(const tCoarseClock&) = delete;
 };
 
 // A PXI device (id kDeviceID) whose bus reaches `module`.
