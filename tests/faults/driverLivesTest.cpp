@@ -4,7 +4,6 @@
 // ends in an error or in its whole work, a hardware wait ends in bounded virtual time, no registry
 // entry stays taken after a failure, and after the unload nothing is held.
 #include "tests/switchDriver/driverLives.h"
-#include "host/models/tChassisModules.h"
 #include "platform/vek/timeControl.h"
 #include "status/codes.h"
 #include "tests/faults/hardwareFaults.h"

@@ -10,6 +10,7 @@
 #include "supervisors/scanLock.h"
 #include "supervisors/tFIFOSupervisor.h"
 #include "tests/faults/hardwareFaults.h"
+#include "tests/supervisors/configuredDriverScan.h"
 #include "tests/supervisors/scanBench.h"
 #include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
@@ -26,8 +27,6 @@ using nQVFENRA100::tPrimitiveTask;
 using nQVFENRA100::tSupervisorMap;
 using nQVFENRA110::tSoftwareAction;
 
-constexpr const char* kCommandClass = "nQVKOR100::nCA2CommandSeeds::tK41Command";
-constexpr u32 kSoftwareTrigger = 1000;
 // What one life watches: whether the module still answers, and a hook after every request.
 struct tScanWatch {
     std::function<bool()> moduleAnswers = [] { return true; };
@@ -78,24 +77,11 @@ private:
         };
         nQVHost::tNamedDriver driver("nQVKOR100::tCA2DriverPXI");
         if (!driver) return;
-        nQVHost::tConfiguration configuration;
-        configuration.simulated = 0;
-        configuration.setting8 = 1;
-        configuration.commandClass = kCommandClass;
         if (failed("initialize", [&] { driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status); }))
             return;
-        if (failed("configure", [&] { driver.requests->configure(configuration, multiplexer(), status); })) return;
-
-        tFIFOSettings settings;
-        settings.setDeviceGUID(kModelledDriverGUID, status);
-        settings.setTopologyName(u"mux4", status);
-        settings.setCommandClass(kCommandClass, status);
-        settings.setTerminalPathActions(
-            requests({connect(u"com", u"ch0"), request(tAction::kWaitForTrigger, u"", u"", {}, kSoftwareTrigger),
-                disconnect(u"com", u"ch0"), connect(u"com", u"ch1")}),
-            status);
-        settings.setContinuous(0, status);
-        settings.setMaxScanlistEntryExecuteTime(5000, status);
+        if (failed("configure", [&] { driver.requests->configure(scanDriverConfiguration(), multiplexer(), status); }))
+            return;
+        tFIFOSettings settings = scanDriverSettings(status);
         if (status.isFatal()) return;
         {
             tSupervisorMap map;
