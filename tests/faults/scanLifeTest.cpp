@@ -6,6 +6,7 @@
 // work on the model; a scan that started posts one event, is-done or an error; every request ends in
 // bounded virtual time; afterwards the registry entries, the scan lock and the threads are free, and
 // after the unload nothing is held.
+#include "platform/sarp/interconnectControl.h"
 #include "platform/vek/threadControl.h"
 #include "supervisors/scanLock.h"
 #include "supervisors/tFIFOSupervisor.h"
@@ -15,7 +16,7 @@
 #include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
 #include "tests/support/module.h"
-#include "tests/switchDriver/modelledDriver.h"
+#include "tests/switchDriver/driverLives.h"
 
 #include <functional>
 
@@ -49,6 +50,8 @@ protected:
     // before the driver is created. Returns the accesses that the module saw.
     template <class F> u64 live(F&& prepare)
     {
+        nQVGARN210::nTest::resetRouting();
+        nQVSARP_1_4::nTest::resetInterconnect();
         tLeakCheck leaks;
         EXPECT_EQ(testModule().load(), 0);
         u64 accesses = 0;
@@ -58,8 +61,8 @@ protected:
             scan(module, watch);
             accesses = module.registers.accesses();
         }
-        EXPECT_TRUE(nothingRegistered(kModelledDriverGUID));
-        EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
+        EXPECT_TRUE(nothingHeld()) << "after the life";
+        EXPECT_TRUE(nQVSARP_1_4::nTest::liveRoutes().empty()) << "no trigger line stays routed";
         testModule().unload();
         return accesses;
     }
