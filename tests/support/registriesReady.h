@@ -16,9 +16,6 @@ namespace nQVTest {
 struct tRegistriesReady {
     tRegistriesReady()
     {
-        static bool grown = false;
-        if (grown) return;
-        grown = true;
         grow(nQVKOR100::moduleStatusRegistry());
         grow(nQVKOR100::immediateModePrimitiveRegistry());
         grow(nQVKOR100::fifoPrimitiveRegistry());
@@ -29,8 +26,10 @@ struct tRegistriesReady {
     }
 
 private:
+    // Only a pool without a table yet: one built by a load of the module since the last growth.
     template <class T> static void grow(nQVKOR100::tPrimitivePool<T>& pool)
     {
+        if (pool.capacity() != 0) return;
         const nQVULM100::tGUID scratch(std::array<u8, 16>{0xEE, 0xEE});
         nQVKOR100::tStatus2 status;
         pool.add(new nQVKOR100::tPrimitivePoolEntry<T>(scratch, nullptr, status), status);
