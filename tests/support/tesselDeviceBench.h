@@ -73,15 +73,7 @@ public:
         }
         carrier.start(status);
         EXPECT_EQ(status.getCode(), 0) << "carrier start";
-        std::vector<nQVTESSEL100::tCardInfo> cards;
-        for (u32 slot : slots_) {
-            nQVTESSEL100::tCardInfo card = tCarrierDriverBench::card(slot, options.simulated ? 1 : 0, 1);
-            card.productID = kCardType;
-            cards.push_back(card);
-        }
-        nQVTESSEL100::tDeviceInfo device = tCarrierDriverBench::device(cards);
-        device.deviceType = kCardType;
-        carrier.addDevice(device, status);
+        carrier.addDevice(deviceRecord(slots_, options.simulated), status);
         EXPECT_EQ(status.getCode(), 0) << "adding the device";
         i32 code = 0;
         nQVULM100::tClass type = nQVULM100::tClass::forName(nQVKOR100::tTesselDeviceDriver::kClassName, code);
@@ -110,6 +102,20 @@ public:
         object->getClass(code).deleteInstance(object, code);
         object = nullptr;
         driver = nullptr;
+    }
+
+    // The record of a device of the card type in the slots, as user mode adds it to the carrier.
+    static nQVTESSEL100::tDeviceInfo deviceRecord(const std::vector<u32>& slots, bool simulated = false)
+    {
+        std::vector<nQVTESSEL100::tCardInfo> cards;
+        for (u32 slot : slots) {
+            nQVTESSEL100::tCardInfo card = tCarrierDriverBench::card(slot, simulated ? 1 : 0, 1);
+            card.productID = kCardType;
+            cards.push_back(card);
+        }
+        nQVTESSEL100::tDeviceInfo device = tCarrierDriverBench::device(cards);
+        device.deviceType = kCardType;
+        return device;
     }
 
     // The device-tree id of the device's node.
