@@ -29,7 +29,7 @@ protected:
         ASSERT_EQ(status.getCode(), 0) << "control " << code;
     }
 
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tLeakCheck leaks;
     tSupervisorMap map;
 };

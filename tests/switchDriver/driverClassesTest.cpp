@@ -12,7 +12,7 @@
 #include "registry/registries.h"
 #include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
-#include "tests/support/registriesReady.h"
+#include "tests/support/registriesWarm.h"
 #include "tests/switchDriver/modelledDriver.h"
 
 namespace {
@@ -202,7 +202,7 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
 {
     const tDriverRow& row = *GetParam().row;
     bool simulated = GetParam().simulated;
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tLeakCheck leaks;
     {
         tRowModule placed(row);
@@ -257,7 +257,7 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
 TEST_P(DriverClasses, AFailedAllocationOfConfigureLeavesNothingHeld)
 {
     const tDriverRow& row = *GetParam().row;
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tRowModule placed(row);
     tModelledModule& module = *placed.module;
     u64 points = sweepAllocations([&](const tFaultPoint& point) {

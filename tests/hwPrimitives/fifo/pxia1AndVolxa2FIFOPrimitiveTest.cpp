@@ -10,7 +10,7 @@
 #include "tests/pathManager/pathFixtures.h"
 #include "tests/support/leakCheck.h"
 #include "tests/support/primitiveDoubles.h"
-#include "tests/support/registriesReady.h"
+#include "tests/support/registriesWarm.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +190,7 @@ protected:
         ASSERT_EQ(status.getCode(), 0);
     }
 
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tLeakCheck leaks;
     tVOLXA2ScanModule module{kVOLXA2GUID};
     tNamingCommand command;

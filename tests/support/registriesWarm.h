@@ -1,0 +1,42 @@
+// The registries keep the tables that their first entries make them grow, until the module is
+// unloaded. A test that counts kernel blocks declares this before its leak check, so that the tables
+// are there before it starts counting; it warms them on every construction, since a reloaded module
+// starts with none.
+#pragma once
+
+#include "connectionState/tSwitchState.h"
+#include "hwPrimitives/moduleStatus/tModuleStatus.h"
+#include "interfaces/iFIFOPrimitive.h"
+#include "interfaces/iImmediateModePrimitive.h"
+#include "interfaces/iReadHWRelayState.h"
+#include "interfaces/iRelayCount.h"
+#include "interfaces/iTimingPrimitive.h"
+#include "registry/registries.h"
+
+#include <array>
+
+namespace nQVTest {
+
+struct tRegistriesWarm {
+    tRegistriesWarm()
+    {
+        warm(nQVKOR100::fifoPrimitiveRegistry());
+        warm(nQVKOR100::timingPrimitiveRegistry());
+        warm(nQVKOR100::moduleStatusRegistry());
+        warm(nQVKOR100::switchStateRegistry());
+        warm(nQVKOR100::immediateModePrimitiveRegistry());
+        warm(nQVKOR100::relayCountRegistry());
+        warm(nQVKOR100::readHWRelayStateRegistry());
+    }
+
+private:
+    template <class T> static void warm(nQVKOR100::tPrimitivePool<T>& registry)
+    {
+        const nQVULM100::tGUID nobody(std::array<u8, 16>{0xEE});
+        nQVKOR100::tStatus2 status;
+        registry.add(new nQVKOR100::tPrimitivePoolEntry<T>(nobody, nullptr, status), status);
+        registry.remove(nobody);
+    }
+};
+
+}  // namespace nQVTest
