@@ -23,13 +23,6 @@ using namespace nQVTest;
 using nQVHost::tPXIA1Registers;
 using tWords = std::vector<u32>;
 
-tCommandList listOf(const tWords& words)
-{
-    tCommandList list;
-    for (u32 word : words) list.pushBack(word);
-    return list;
-}
-
 constexpr u32 kBank0Relay0 = 0x0001;
 constexpr u32 kBank0Relay1 = 0x0002;
 constexpr u32 kPXIA1Wait = 0x3200;
