@@ -7,7 +7,7 @@
 #include "status/codes.h"
 #include "switchDriver/controlCodes.h"
 #include "tests/support/leakCheck.h"
-#include "tests/support/registriesReady.h"
+#include "tests/support/registriesWarm.h"
 #include "tests/support/tesselDeviceBench.h"
 #include "tests/switchDriver/driverLives.h"
 
@@ -79,7 +79,7 @@ constexpr u32 kTesselRequests = 150;  // each asks about five times as many rela
 TEST_P(RandomRequests, KeepTheModuleAndTheModelTogether)
 {
     const tArchitecture& row = *GetParam();
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tDevice device = deviceFor(layoutOf(row));
     for (u32 seed : kSeeds) {
         tLeakCheck leaks;
@@ -127,7 +127,7 @@ TEST_F(RandomRequests, KeepTheTesselCardAndTheModelTogether)
 // than go on from a relay state that the module does not have.
 TEST_F(RandomRequests, AResetThatCannotDriveTheModuleAsksForAnother)
 {
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tLeakCheck leaks;
     const tDriverRow& pxia1 = *std::find_if(
         std::begin(kRows), std::end(kRows), [](const tDriverRow& row) { return row.model == tModel::kPXIA1; });
