@@ -41,6 +41,12 @@ private:
 
 u32 foldCase(char16_t unit, char16_t out[3]) noexcept
 {
+    // Names are mostly ASCII, whose fold the first range holds too: A to Z fold to a to z, and every
+    // other ASCII unit is its own fold.
+    if (unit < 0x80) {
+        out[0] = unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+        return 1;
+    }
     for (const tFoldRange& range : kFoldRanges) {
         if (unit < range.first || unit > range.last) continue;
         const char16_t* entry = range.entries + (unit - range.first) * range.width;

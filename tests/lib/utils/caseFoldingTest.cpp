@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using namespace nQVCALD100;
@@ -38,6 +40,13 @@ TEST(CaseFolding, FoldsOnlyInsideTheRanges)
     EXPECT_EQ(out[0], u'\u0391');
     EXPECT_EQ(foldCase(u'\u2160', out), 1u);
     EXPECT_EQ(out[0], u'\u2170');
+    // ASCII folds only A to Z, and nothing next to them.
+    const std::pair<char16_t, char16_t> ascii[] = {
+        {u'@', u'@'}, {u'A', u'a'}, {u'Z', u'z'}, {u'[', u'['}, {u'a', u'a'}, {u'0', u'0'}, {u'\x7F', u'\x7F'}};
+    for (auto [unit, fold] : ascii) {
+        EXPECT_EQ(foldCase(unit, out), 1u);
+        EXPECT_EQ(out[0], fold) << static_cast<u32>(unit);
+    }
 }
 
 TEST(CaseFolding, FoldedLengthFoldsInPlace)
