@@ -290,20 +290,26 @@ void tConnectionStateMatrix::addPath(const tRoute& path, u64 position, tStatus2&
     }
     if (countTooLarge(paths_.size(), status)) return;
     if (position > paths_.size()) position = paths_.size();
+    // A path recorded at the end moves no other, and the texts need not be walked.
+    const bool later = position < paths_.size();
     if (!paths_.insert(position, std::move(indices))) {
         paths_.clearFailed();
         setOutOfMemory(status);
         return;
     }
-    for (auto& entry : pathTexts_)
-        if (entry.value() >= position) ++entry.value();
+    if (later) renumberPathTexts(position, 1);
     if (pathTexts_.insert(text.str(), static_cast<u32>(position)) == nullptr) {
         pathTexts_.clearFailed();
-        for (auto& entry : pathTexts_)
-            if (entry.value() > position) --entry.value();
+        if (later) renumberPathTexts(position + 1, -1);
         paths_.erase(position);
         setOutOfMemory(status);
     }
+}
+
+void tConnectionStateMatrix::renumberPathTexts(u64 from, i32 by) noexcept
+{
+    for (auto& entry : pathTexts_)
+        if (entry.value() >= from) entry.value() += static_cast<u32>(by);
 }
 
 u64 tConnectionStateMatrix::removePath(const tRoute& path, tStatus2& status) noexcept
@@ -326,8 +332,7 @@ u64 tConnectionStateMatrix::removePath(const tRoute& path, tStatus2& status) noe
     u32 removed = *found;
     pathTexts_.erase(text.str());
     if (removed < paths_.size()) paths_.erase(removed);
-    for (auto& entry : pathTexts_)
-        if (entry.value() > removed) --entry.value();
+    if (removed < paths_.size()) renumberPathTexts(removed + 1ull, -1);
     return removed;
 }
 
