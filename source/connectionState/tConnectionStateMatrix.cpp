@@ -42,6 +42,9 @@ u32 wholeFoldHash(tNameView name) noexcept
 bool pathText(const tRoute& path, bool reversed, tName& text) noexcept
 {
     text.clear();
+    u64 length = path.empty() ? 0 : (path.size() - 1) * kPathSeparator.size();
+    for (const tName& name : path) length += name.size();
+    if (!text.reserve(length)) return false;
     for (u64 k = 0; k < path.size(); ++k) {
         const tName& name = path[reversed ? path.size() - 1 - k : k];
         if ((k != 0 && !text.append(kPathSeparator)) || !text.append(name.str())) return false;
