@@ -143,7 +143,7 @@ public:
     {
         if (buckets_.empty()) return false;
         for (tEntry** link = &buckets_[bucketOf(name)]; *link != nullptr; link = &(*link)->next) {
-            if (nQVCALD100::caseInsensitiveCompare((*link)->name.str(), name) != 0) continue;
+            if (!sameName((*link)->name.str(), name)) continue;
             tEntry* gone = *link;
             *link = gone->next;
             delete gone;
@@ -172,7 +172,7 @@ private:
     {
         if (buckets_.empty()) return nullptr;
         for (tEntry* entry = buckets_[bucketOf(name)]; entry != nullptr; entry = entry->next)
-            if (nQVCALD100::caseInsensitiveCompare(entry->name.str(), name) == 0) return entry;
+            if (sameName(entry->name.str(), name)) return entry;
         return nullptr;
     }
 

@@ -121,16 +121,18 @@ u64 caseInsensitiveHash(std::u16string_view text) noexcept
     u64 hash = 5381;
     bool pending = false;
     u32 low = 0;
-    tFoldedCursor cursor(text.data(), text.data() + text.size());
-    while (!cursor.atEnd()) {
-        u32 unit = cursor.take();
-        if (!pending) {
-            low = unit;
-            pending = true;
-            continue;
+    for (char16_t raw : text) {
+        char16_t units[3];
+        const u32 count = foldUnit(raw, units);
+        for (u32 k = 0; k < count; ++k) {
+            if (!pending) {
+                low = units[k];
+                pending = true;
+                continue;
+            }
+            hash = hash * 33 + (low + 65536u * units[k]);
+            pending = false;
         }
-        hash = hash * 33 + (low + 65536u * unit);
-        pending = false;
     }
     if (pending) hash = hash * 33 + low;
     return hash;

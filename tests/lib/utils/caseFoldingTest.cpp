@@ -73,6 +73,7 @@ TEST(CaseFolding, HashesAreThoseOfTheStreamFormat)
     EXPECT_EQ(caseInsensitiveHash(u"ABC"), 217806633u);
     // A multi-unit fold pairs across unit boundaries: "ß" hashes as "ss".
     EXPECT_EQ(caseInsensitiveHash(u"\u00DF"), caseInsensitiveHash(u"ss"));
+    EXPECT_EQ(caseInsensitiveHash(u"x\u00DFy"), caseInsensitiveHash(u"XSSY"));
 
     EXPECT_EQ(caseInsensitiveCharHash(u""), 5381u);
     EXPECT_EQ(caseInsensitiveCharHash(u"A"), 177670u);
