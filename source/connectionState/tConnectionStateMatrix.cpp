@@ -301,7 +301,7 @@ void tConnectionStateMatrix::addPath(const tRoute& path, u64 position, tStatus2&
         return;
     }
     if (later) renumberPathTexts(position, 1);
-    if (pathTexts_.insert(text.str(), static_cast<u32>(position)) == nullptr) {
+    if (pathTexts_.insertTaking(std::move(text), static_cast<u32>(position)) == nullptr) {
         pathTexts_.clearFailed();
         if (later) renumberPathTexts(position + 1, -1);
         paths_.erase(position);
