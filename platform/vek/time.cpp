@@ -12,6 +12,7 @@ std::atomic<bool> gVirtual{false};
 std::atomic<u64> gVirtualNs{0};
 std::atomic<bool> gSleepingAllowed{true};
 std::atomic<u64> gYields{0};
+std::atomic<u64> gYieldNs{nTest::kVirtualStepNs};
 
 u64 realNs()
 {
@@ -71,7 +72,7 @@ void tThreadUtility::spin(u64 amount, tTimeUnit unit) noexcept
 void tThreadUtility::yield() noexcept
 {
     ++gYields;
-    if (gVirtual) gVirtualNs += nTest::kVirtualStepNs;
+    if (gVirtual) gVirtualNs += gYieldNs;
     std::this_thread::yield();
 }
 
@@ -96,6 +97,7 @@ u64 virtualNowNs() noexcept { return gVirtualNs; }
 void advanceVirtualClock(u64 ns) noexcept { gVirtualNs += ns; }
 void allowSleeping(bool allowed) noexcept { gSleepingAllowed = allowed; }
 u64 yieldCount() noexcept { return gYields; }
+void setVirtualYieldNs(u64 ns) noexcept { gYieldNs = ns; }
 
 }  // namespace nTest
 }  // namespace nQVVEK100

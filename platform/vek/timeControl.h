@@ -16,7 +16,11 @@ void allowSleeping(bool allowed) noexcept;
 // The number of tThreadUtility::yield calls so far, on either clock: how a test sees that a thread
 // is waiting.
 u64 yieldCount() noexcept;
-// How far a clock read or a yield moves the virtual clock.
+// How far a clock read moves the virtual clock (and a yield, unless set otherwise).
 constexpr u64 kVirtualStepNs = 1000;
+// How far a yield moves the virtual clock from now on, kVirtualStepNs at first: a longer step lets a
+// yielding wait of virtual minutes end after a few thousand looks, as when each yield gives the
+// processor away for a time slice.
+void setVirtualYieldNs(u64 ns) noexcept;
 
 }  // namespace nQVVEK100::nTest

@@ -22,11 +22,19 @@ namespace nQVTest {
 
 using nQVTOLM100::iHWStorage;
 
-// Switches to the virtual clock for the scope.
+// Switches to the virtual clock for the scope, on which each yield passes `yieldNs`.
 class tVirtualClock {
 public:
-    tVirtualClock() { nQVVEK100::nTest::useVirtualClock(true); }
-    ~tVirtualClock() { nQVVEK100::nTest::useVirtualClock(false); }
+    explicit tVirtualClock(u64 yieldNs = nQVVEK100::nTest::kVirtualStepNs)
+    {
+        nQVVEK100::nTest::useVirtualClock(true);
+        nQVVEK100::nTest::setVirtualYieldNs(yieldNs);
+    }
+    ~tVirtualClock()
+    {
+        nQVVEK100::nTest::useVirtualClock(false);
+        nQVVEK100::nTest::setVirtualYieldNs(nQVVEK100::nTest::kVirtualStepNs);
+    }
     tVirtualClock(const tVirtualClock&) = delete;
     tVirtualClock& operator=(const tVirtualClock&) = delete;
     static u64 nowUs() { return nQVVEK100::currentTime(nQVVEK100::tTimeUnit::kMicroseconds); }
