@@ -60,6 +60,19 @@ public:
         stopped_ = true;
     }
 
+    // The board fails from its n-th access from now on (1: the next one), counted in its own log: it
+    // reads all ones and takes no write, or it stays busy: its threads hold their words and never go
+    // idle, its flash never reports done, the board, its relay-count logic and its slots stay busy
+    // and the expansion bus always has an answer waiting. kNone ends the fault.
+    enum class tFault { kNone, kAllOnes, kBusy };
+    void failFrom(u64 n, tFault fault)
+    {
+        fault_ = fault;
+        failAt_ = accessCount_ + n;
+    }
+    // Whether the fault has reached an access.
+    bool failed() const { return fault_ != tFault::kNone && accessCount_ >= failAt_; }
+
     const std::vector<tAccess>& accesses() const { return accesses_; }
     std::vector<tAccess> writes() const;
     std::vector<u32> readAddresses() const;
@@ -129,6 +142,8 @@ private:
     };
 
     const tRule* ruleAt(u32 address) const;
+    bool busy() const { return failed() && fault_ == tFault::kBusy; }
+    bool allOnes() const { return failed() && fault_ == tFault::kAllOnes; }
     u32 load(u32 address);
     void store(u32 address, u32 value);
     void runFlashCommand(u32 word);
@@ -153,6 +168,9 @@ private:
     std::map<u32, tRule> rules_;
     std::map<u32, u32> words_;
     std::vector<tAccess> accesses_;
+    u64 accessCount_ = 0;  // never cleared with the log
+    tFault fault_ = tFault::kNone;
+    u64 failAt_ = 0;
     u32 postFlushes_ = 0;
     u32 strays_ = 0;
     int atomicDepth_ = 0;

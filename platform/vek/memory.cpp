@@ -20,14 +20,17 @@ u64 gCalls = 0;
 u64 gFailAt = 0;
 bool gFailLater = false;
 u64 gInjected = 0;
+bool gPaused = false;
 u64 gPoolLimit = nTest::kDefaultPoolLimit;
 
 bool refuse(u64 size)
 {
-    ++gCalls;
-    if (gFailAt != 0 && (gCalls == gFailAt || (gFailLater && gCalls > gFailAt))) {
-        ++gInjected;
-        return true;
+    if (!gPaused) {
+        ++gCalls;
+        if (gFailAt != 0 && (gCalls == gFailAt || (gFailLater && gCalls > gFailAt))) {
+            ++gInjected;
+            return true;
+        }
     }
     return size > gPoolLimit || gLiveBytes > gPoolLimit - size;
 }
@@ -79,6 +82,12 @@ u64 injectedFailures() noexcept
 {
     std::lock_guard guard(gLock);
     return gInjected;
+}
+
+void pauseAllocationFailures(bool paused) noexcept
+{
+    std::lock_guard guard(gLock);
+    gPaused = paused;
 }
 
 void setPoolLimit(u64 bytes) noexcept
