@@ -1,6 +1,7 @@
 #include "host/carrier/tCarrierModel.h"
 
 #include "platform/vek/time.h"
+#include "platform/vek/timeControl.h"
 
 namespace nQVHost {
 namespace {
@@ -23,6 +24,8 @@ constexpr u32 kDataShift = 16;
 constexpr u32 kDoneBit = 1u << 1;
 
 constexpr u32 kTickNs = 100;  // one count of the counter
+// A board that reads all ones no longer answers: each access ends with the bus's completion timeout.
+constexpr u64 kDeadAccessNs = 1'000'000;
 
 // Threads.
 constexpr u32 kThreadBase = 0x1000;
@@ -318,6 +321,7 @@ u32 tCarrierModel::read32(u32 address) noexcept
 {
     if (tFirmwareDeviceModel::handles(address)) return firmware.read32(address);
     ++accessCount_;
+    if (allOnes()) timeOut();
     u32 value = allOnes() ? kAll : load(address);
     accesses_.push_back({false, address, value, atomicDepth_ > 0});
     return value;
@@ -328,7 +332,15 @@ void tCarrierModel::write32(u32 address, u32 value) noexcept
     if (tFirmwareDeviceModel::handles(address)) return firmware.write32(address, value);
     ++accessCount_;
     accesses_.push_back({true, address, value, atomicDepth_ > 0});
-    if (!allOnes()) store(address, value);
+    if (allOnes())
+        timeOut();
+    else
+        store(address, value);
+}
+
+void tCarrierModel::timeOut()
+{
+    if (nQVVEK100::nTest::isVirtualClock()) nQVVEK100::nTest::advanceVirtualClock(kDeadAccessNs);
 }
 
 // Byte accesses reach the byte lane of their word.

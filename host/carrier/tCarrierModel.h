@@ -63,7 +63,8 @@ public:
     // The board fails from its n-th access from now on (1: the next one), counted in its own log: it
     // reads all ones and takes no write, or it stays busy: its threads hold their words and never go
     // idle, its flash never reports done, the board, its relay-count logic and its slots stay busy
-    // and the expansion bus always has an answer waiting. kNone ends the fault.
+    // and the expansion bus always has an answer waiting. kNone ends the fault. A board that reads all
+    // ones answers each access only after the bus's completion timeout, 1 ms of the virtual clock.
     enum class tFault { kNone, kAllOnes, kBusy };
     void failFrom(u64 n, tFault fault)
     {
@@ -72,6 +73,7 @@ public:
     }
     // Whether the fault has reached an access.
     bool failed() const { return fault_ != tFault::kNone && accessCount_ >= failAt_; }
+    bool allOnes() const { return failed() && fault_ == tFault::kAllOnes; }
 
     const std::vector<tAccess>& accesses() const { return accesses_; }
     std::vector<tAccess> writes() const;
@@ -143,7 +145,7 @@ private:
 
     const tRule* ruleAt(u32 address) const;
     bool busy() const { return failed() && fault_ == tFault::kBusy; }
-    bool allOnes() const { return failed() && fault_ == tFault::kAllOnes; }
+    void timeOut();
     u32 load(u32 address);
     void store(u32 address, u32 value);
     void runFlashCommand(u32 word);
