@@ -19,6 +19,7 @@ tNothingHeld::~tNothingHeld()
 tLoadedModule::tLoadedModule()
 {
     nQVVEK100::nTest::useVirtualClock(true);
+    nQVVEK100::nTest::setVirtualSteps(nQVVEK100::nTest::kVirtualStepNs, kYieldNs);
     require(module_.load() == 0, "DllInitialize failed");
 }
 

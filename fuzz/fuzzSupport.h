@@ -24,9 +24,13 @@ private:
 };
 
 // The module loaded on the virtual clock for the scope; when it is unloaded, nothing that it took
-// is still held.
+// is still held. Each yield passes a time slice (kYieldNs), so that a settle wait of virtual
+// seconds, which a configure stream may well ask for, costs a few thousand looks and no more wall
+// time than a request of any other kind.
 class tLoadedModule {
 public:
+    static constexpr u64 kYieldNs = 10'000'000;
+
     tLoadedModule();
     ~tLoadedModule();
     tLoadedModule(const tLoadedModule&) = delete;

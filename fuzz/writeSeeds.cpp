@@ -6,6 +6,7 @@
 #include "carrier/driver/carrierControlCodes.h"
 #include "fuzz/fuzzSupport.h"
 #include "fuzz/switchTopology.h"
+#include "fuzz/tesselDevice.h"
 #include "host/carrier/cardRecord.h"
 #include "host/carrier/tFlashChipModel.h"
 #include "host/requests/tDriverRequests.h"
@@ -76,6 +77,81 @@ void switchRequests()
     request(relays, kControlReload,
         tDriverRequests::switchStateStream(nQVFuzz::matrixConfiguration(), nQVFuzz::matrixTopology()));
     write("switchRequestsFuzz", "relays", relays);
+}
+
+// A name as the driver's blocks carry it: u32 count of characters, then UTF-16.
+tSeed& name(tSeed& seed, std::u16string_view text)
+{
+    seed.u32s(static_cast<u32>(text.size()));
+    for (char16_t c : text) seed.u16s(c);
+    return seed;
+}
+
+void tesselRequests()
+{
+    using namespace nQVKOR100;
+    namespace nCarrier = nQVTESSEL100::nCarrierControl;
+    auto carrier = [](tSeed& seed, u32 code, const tSeed& input) {
+        seed.u8s(static_cast<u8>(0x80 | (code - nCarrier::kFirst))).u8s(3);
+        seed.u16s(static_cast<u16>(input.data().size())).bytes(input.data());
+    };
+    std::vector<u8> configure =
+        tDriverRequests::configurationStream(nQVFuzz::tesselConfiguration(), nQVFuzz::tesselTopology());
+    auto configured = [&] { return tSeed().u32s(static_cast<u32>(configure.size())).bytes(configure); };
+    auto connect = [](std::u16string_view a, std::u16string_view b) {
+        return tDriverRequests::terminalActionStream({terminal(kConnect, a, b)});
+    };
+    write("tesselRequestsFuzz", "configure", configured());
+
+    tSeed connects = configured();
+    request(connects, kControlExecuteTerminalActions, connect(u"com1_0", u"no1_0"));
+    request(connects, kControlExecuteTerminalActions, connect(u"com2_1", u"no2_1"));
+    request(connects, kControlGetRelayStates, tDriverRequests::relayStateActionStream({u"k1_0", u"k2_1"}));
+    request(connects, kControlGetRelayCounts, tDriverRequests::relayStateActionStream({u"k1_0"}));
+    for (u32 code : {kControlGetCloseSettlingTime, kControlTesselDevice1037, kControlTesselDevice1038,
+             kControlTesselDevice1039, kControlGetSimulated, kControlNothingEither})
+        request(connects, code, {});
+    request(connects, kControlExecuteTerminalActions,
+        tDriverRequests::terminalActionStream({terminal(kDisconnect, u"com1_0", u"no1_0")}));
+    request(connects, kControlResetSwitch, {});
+    write("tesselRequestsFuzz", "connect", connects);
+
+    tSeed relays = configured();
+    request(relays, kControlExecuteRelayActions,
+        tDriverRequests::relayActionStream(
+            {{.type = kCloseRelay, .relay = u"k2_0"}, {.type = kCloseRelay, .relay = u"k1_1"}}));
+    request(relays, kControlExecuteAndTestSettled,
+        tDriverRequests::relayActionStream({{.type = kOpenRelay, .relay = u"k2_0"}}));
+    request(relays, kControlSetCloseSettlingTime, tSeed().u32s(1000).data());
+    request(relays, kControlSetSimulationMode, tSeed().u32s(1).data());
+    request(relays, kControlSetSimulationMode, tSeed().u32s(0).data());
+    tSeed count;
+    name(count, u"k1_0").u32s(5);
+    request(relays, kControlRelayCountOperation, count.data());
+    request(relays, kControlReload,
+        tDriverRequests::switchStateStream(nQVFuzz::tesselConfiguration(), nQVFuzz::tesselTopology()));
+    request(relays, kControlSerializeSwitchState, {});
+    write("tesselRequestsFuzz", "relays", relays);
+
+    // The carrier's requests between the device's: its lines, a stop and a start, the device gone.
+    constexpr u32 kDevice = 2;  // the carrier's id of the device: its first card's slot
+    tSeed underFoot = configured();
+    request(underFoot, kControlExecuteTerminalActions, connect(u"com1_0", u"no1_0"));
+    carrier(underFoot, nCarrier::kQueryLine, tSeed().u32s(kDevice).u32s(3).u32s(1));
+    carrier(underFoot, nCarrier::kGetDevices, tSeed());
+    carrier(underFoot, nCarrier::kStop, tSeed());
+    request(underFoot, kControlExecuteTerminalActions, connect(u"com1_1", u"no1_1"));
+    carrier(underFoot, nCarrier::kStart, tSeed().u32s(0));
+    carrier(underFoot, nCarrier::kAddDevice,
+        tSeed().bytes(nQVTest::bytesOf(nQVTest::tTesselDeviceBench::deviceRecord(nQVFuzz::kTesselSlots))));
+    request(underFoot, kControlReload,
+        tDriverRequests::switchStateStream(nQVFuzz::tesselConfiguration(), nQVFuzz::tesselTopology()));
+    request(underFoot, kControlExecuteTerminalActions, connect(u"com1_1", u"no1_1"));
+    request(underFoot, kControlNothingEither, {});
+    carrier(underFoot, nCarrier::kRemoveDevice, tSeed().u32s(kDevice));
+    request(underFoot, kControlExecuteTerminalActions, connect(u"com1_2", u"no1_2"));
+    request(underFoot, kControlResetSwitch, {});
+    write("tesselRequestsFuzz", "carrier", underFoot);
 }
 
 void fifoSettings()
@@ -190,6 +266,7 @@ int main(int argc, char** argv)
     if (argc != 2) return 2;
     root = argv[1];
     switchRequests();
+    tesselRequests();
     fifoSettings();
     marshalRequests();
     carrierRequests();

@@ -18,5 +18,9 @@ void allowSleeping(bool allowed) noexcept;
 u64 yieldCount() noexcept;
 // How far a clock read or a yield moves the virtual clock.
 constexpr u64 kVirtualStepNs = 1000;
+// How far a clock read and a yield move the virtual clock from now on (kVirtualStepNs at first): a
+// coarser clock and a yield that gives the processor away for longer, so that a wait of seconds
+// polls and reads the clock fewer times.
+void setVirtualSteps(u64 readNs, u64 yieldNs) noexcept;
 
 }  // namespace nQVVEK100::nTest

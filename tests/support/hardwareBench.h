@@ -32,6 +32,19 @@ public:
     static u64 nowUs() { return nQVVEK100::currentTime(nQVVEK100::tTimeUnit::kMicroseconds); }
 };
 
+// For the scope, a clock read moves the virtual clock by `readNs` and a yield by `yieldNs`: a wait
+// of seconds then takes thousands of looks, not millions.
+class tCoarseClock {
+public:
+    tCoarseClock(u64 readNs, u64 yieldNs) { nQVVEK100::nTest::setVirtualSteps(readNs, yieldNs); }
+    ~tCoarseClock()
+    {
+        nQVVEK100::nTest::setVirtualSteps(nQVVEK100::nTest::kVirtualStepNs, nQVVEK100::nTest::kVirtualStepNs);
+    }
+    tCoarseClock(const tCoarseClock&) = delete;
+    tCoarseClock& operator=(const tCoarseClock&) = delete;
+};
+
 // A PXI device (id kDeviceID) whose bus reaches `module`.
 class tPXIBench {
 public:
