@@ -14,6 +14,7 @@
 
 #include "host/carrier/tFirmwareDeviceModel.h"
 #include "host/carrier/tFlashChipModel.h"
+#include "host/models/iRegisterSide.h"
 #include "platform/vek/bus.h"
 
 #include <array>
@@ -60,20 +61,19 @@ public:
         stopped_ = true;
     }
 
-    // The board fails from its n-th access from now on (1: the next one), counted in its own log: it
-    // reads all ones and takes no write, or it stays busy: its threads hold their words and never go
-    // idle, its flash never reports done, the board, its relay-count logic and its slots stay busy
-    // and the expansion bus always has an answer waiting. kNone ends the fault. A board that reads all
-    // ones answers each access only after the bus's completion timeout, 1 ms of the virtual clock.
-    enum class tFault { kNone, kAllOnes, kBusy };
-    void failFrom(u64 n, tFault fault)
+    // The board has the faults from its n-th access from now on (1: the next one), counted in its own
+    // log. A board that reads all ones takes no write, and answers each access only after the bus's
+    // completion timeout, 1 ms of the virtual clock. A busy one keeps its threads' words and never
+    // lets them go idle, never reports its flash done, keeps the board, its relay-count logic and its
+    // slots busy, and always has an answer waiting on the expansion bus. No fault ends them.
+    void failFrom(u64 n, const tFaults& faults)
     {
-        fault_ = fault;
+        faults_ = faults;
         failAt_ = accessCount_ + n;
     }
-    // Whether the fault has reached an access.
-    bool failed() const { return fault_ != tFault::kNone && accessCount_ >= failAt_; }
-    bool allOnes() const { return failed() && fault_ == tFault::kAllOnes; }
+    // Whether a fault has reached an access.
+    bool failed() const { return (faults_.readsAllOnes || faults_.staysBusy) && accessCount_ >= failAt_; }
+    bool allOnes() const { return failed() && faults_.readsAllOnes; }
 
     const std::vector<tAccess>& accesses() const { return accesses_; }
     std::vector<tAccess> writes() const;
@@ -144,7 +144,7 @@ private:
     };
 
     const tRule* ruleAt(u32 address) const;
-    bool busy() const { return failed() && fault_ == tFault::kBusy; }
+    bool busy() const { return failed() && faults_.staysBusy; }
     void timeOut();
     u32 load(u32 address);
     void store(u32 address, u32 value);
@@ -171,7 +171,7 @@ private:
     std::map<u32, u32> words_;
     std::vector<tAccess> accesses_;
     u64 accessCount_ = 0;  // never cleared with the log
-    tFault fault_ = tFault::kNone;
+    tFaults faults_;
     u64 failAt_ = 0;
     u32 postFlushes_ = 0;
     u32 strays_ = 0;

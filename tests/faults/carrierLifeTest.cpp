@@ -3,6 +3,7 @@
 // accesses on. Whatever fails, each request reports an error or did its whole work, ends in bounded
 // virtual time, and after the unload nothing is held.
 #include "registry/registries.h"
+#include "tests/faults/hardwareFaults.h"
 #include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
 #include "tests/support/module.h"
@@ -32,10 +33,10 @@ constexpr u32 kRightSlot = 4;
 constexpr u32 kPresetCount = 40;
 constexpr u32 kNodeDeviceIdAttribute = 10;  // u32, on a device's node
 
-// The longest wait of the life is the slot operation timeout, 500 ms a slot for six slots, that
-// bounds each flash operation and the relay-count logic. A start may run one such wait for each of
-// the six slots, and shorter ones: every request must end within seven of them.
-constexpr u64 kRequestBoundNs = 7 * 3000 * 1'000'000ull;
+// The longest wait of a carrier's requests is the slot operation timeout, 500 ms a slot for six
+// slots, that bounds each flash operation and the relay-count logic. A start may run one such wait
+// for each of the six slots, and shorter ones: seven of them, 21 s, the bound of every sweep.
+static_assert(kRequestBoundNs == 7 * 3000 * 1'000'000ull);
 
 std::set<u32> slotsOf(const nQVTESSEL100::tCardInfoMap& cards)
 {
@@ -395,15 +396,16 @@ std::vector<u64> failurePoints()
 
 // Each request ends within the bound and gives an error or the right result; no thread, line or
 // session of the pool stays taken, and after the unload nothing is held.
-u64 sweepTheLifesAccesses(tCarrierModel::tFault fault)
+u64 sweepTheLifesAccesses(const nQVHost::tFaults& faults)
 {
     tModuleUnloaded unloaded;
+    tSweepClock clock;
     const std::vector<u64> points = failurePoints();
     return sweepAccesses([&](u64 n) {
         if (n > points.size()) return false;
         bool reached = false;
         liveOnce([&](tCarrierLife& life) {
-            life.model().failFrom(points[n - 1], fault);
+            life.model().failFrom(points[n - 1], faults);
             life.onEnd = [&](const tCarrierModel& model) { reached = model.failed(); };
         });
         EXPECT_TRUE(reached) << n;
@@ -413,14 +415,14 @@ u64 sweepTheLifesAccesses(tCarrierModel::tFault fault)
 
 TEST(CarrierLife, ABoardThatReadsAllOnesFromAnyAccessOnGivesErrorsInBoundedTime)
 {
-    u64 points = sweepTheLifesAccesses(tCarrierModel::tFault::kAllOnes);
+    u64 points = sweepTheLifesAccesses({.readsAllOnes = true});
     RecordProperty("accessPoints", std::to_string(points));
     EXPECT_GT(points, 200u);
 }
 
 TEST(CarrierLife, ABoardThatStaysBusyFromAnyAccessOnGivesErrorsInBoundedTime)
 {
-    u64 points = sweepTheLifesAccesses(tCarrierModel::tFault::kBusy);
+    u64 points = sweepTheLifesAccesses({.staysBusy = true});
     RecordProperty("accessPoints", std::to_string(points));
     EXPECT_GT(points, 200u);
 }
