@@ -1,6 +1,7 @@
 #include "host/carrier/tCarrierModel.h"
 
 #include "platform/vek/time.h"
+#include "platform/vek/timeControl.h"
 
 namespace nQVHost {
 namespace {
@@ -23,6 +24,8 @@ constexpr u32 kDataShift = 16;
 constexpr u32 kDoneBit = 1u << 1;
 
 constexpr u32 kTickNs = 100;  // one count of the counter
+// A board that reads all ones no longer answers: each access ends with the bus's completion timeout.
+constexpr u64 kDeadAccessNs = 1'000'000;
 
 // Threads.
 constexpr u32 kThreadBase = 0x1000;
@@ -33,6 +36,7 @@ constexpr u32 kThreadLevels = 0x14;
 constexpr u32 kRunStrobe = 1u << 16;
 constexpr u32 kHaltStrobe = 1u << 17;
 constexpr u32 kRunningBit = 1u << 20;
+constexpr u32 kThreadBusy = 1u << 21;
 
 // Words, from the thread's side.
 constexpr u32 kKindBits = 0x7u << 26;
@@ -46,6 +50,8 @@ constexpr u32 kRouteStrobe = 1u << 5;
 constexpr u32 kEnableStrobe = 1u << 11;
 constexpr u32 kDisableStrobe = 1u << 12;
 constexpr u32 kSlotBusy = 1u << 15;
+constexpr u32 kBoardControl = 0x40;
+constexpr u32 kBoardBusy = 3u << 9;  // the relay-count logic and the board's ready
 constexpr u32 kHostWritesRam = 1;
 constexpr u32 kRoutedToThread = 4;
 
@@ -158,13 +164,15 @@ u32 tCarrierModel::load(u32 address)
     // The running bit is the thread's own state, whatever was put into the register.
     if (isThreadRegister(address) && (address - kThreadBase) % kThreadStride == kThreadControl)
         return (peek(address) & ~kRunningBit) |
-            (threads_[(address - kThreadBase) / kThreadStride].running ? kRunningBit : 0);
+            (threads_[(address - kThreadBase) / kThreadStride].running ? kRunningBit : 0) | (busy() ? kThreadBusy : 0);
+    if (address >= kSlotStride && address % kSlotStride == 0) return peek(address) | (busy() ? kSlotBusy : 0);
     switch (address) {
+    case kBoardControl: return peek(address) | (busy() ? kBoardBusy : 0);
     case kLinks: return loadLinks();
     case kAnswer: return loadAnswer();
     case kCounter: return stopped_ ? stoppedAt_ : ticksNow() + counterOffset_;
     case kFlashModeRegister: return (peek(address) & ~kModeBits) | mode_;
-    case kFlashStatus: return done_ | u32{data_} << kDataShift;
+    case kFlashStatus: return (busy() ? 0 : done_) | u32{data_} << kDataShift;
     default: return peek(address);
     }
 }
@@ -199,13 +207,14 @@ void tCarrierModel::storeThread(u32 index, u32 offset, u32 value)
         if ((value & kHaltStrobe) != 0) thread.running = false;
         if ((value & kRunStrobe) != 0) {
             thread.running = true;
+            if (busy()) return;
             std::vector<u32> queued;
             queued.swap(thread.queue);
             for (u32 word : queued) execute(index, word);
         }
     }
     if (offset == kThreadPort) {
-        if (thread.running)
+        if (thread.running && !busy())
             execute(index, value);
         else if (thread.queue.size() < kFIFOEntries)
             thread.queue.push_back(value);
@@ -240,7 +249,7 @@ void tCarrierModel::storeSlot(u32 slot, u32 value)
 {
     tSlotRouting& routed = slots_[slot - 1];
     // A busy slot keeps its routing.
-    if ((value & kRouteStrobe) != 0 && (peek(kSlotStride * slot) & kSlotBusy) == 0) {
+    if ((value & kRouteStrobe) != 0 && (load(kSlotStride * slot) & kSlotBusy) == 0) {
         routed.thread = value & 0x1F;
         routed.mode = value >> 8 & 7;
     }
@@ -280,7 +289,7 @@ u32 tCarrierModel::loadLinks()
         u32 shift = 16 + 2 * link;
         if (links_[link].neighbour != nullptr) value = (value & ~(3u << shift)) | 1u << shift;
     }
-    return value | (answers_.empty() && !answerStuck ? 0 : kAnswerWaiting);
+    return value | (answers_.empty() && !answerStuck && !busy() ? 0 : kAnswerWaiting);
 }
 
 u32 tCarrierModel::loadAnswer()
@@ -296,6 +305,7 @@ void tCarrierModel::runFlashCommand(u32 word)
 {
     done_ = 0;
     if (hangAt_ != 0 && ++commandsSinceHang_ == hangAt_) return;
+    if (busy()) return;
     if (mode_ != kFlashMode) return;  // the controller only runs commands in flash mode
     u32 selected = peek(kFlashAddress);
     u32 slot = (selected >> kDeviceShift & kDeviceBits) + 1;
@@ -310,7 +320,9 @@ void tCarrierModel::runFlashCommand(u32 word)
 u32 tCarrierModel::read32(u32 address) noexcept
 {
     if (tFirmwareDeviceModel::handles(address)) return firmware.read32(address);
-    u32 value = load(address);
+    ++accessCount_;
+    if (allOnes()) timeOut();
+    u32 value = allOnes() ? kAll : load(address);
     accesses_.push_back({false, address, value, atomicDepth_ > 0});
     return value;
 }
@@ -318,8 +330,17 @@ u32 tCarrierModel::read32(u32 address) noexcept
 void tCarrierModel::write32(u32 address, u32 value) noexcept
 {
     if (tFirmwareDeviceModel::handles(address)) return firmware.write32(address, value);
+    ++accessCount_;
     accesses_.push_back({true, address, value, atomicDepth_ > 0});
-    store(address, value);
+    if (allOnes())
+        timeOut();
+    else
+        store(address, value);
+}
+
+void tCarrierModel::timeOut()
+{
+    if (nQVVEK100::nTest::isVirtualClock()) nQVVEK100::nTest::advanceVirtualClock(kDeadAccessNs);
 }
 
 // Byte accesses reach the byte lane of their word.

@@ -14,6 +14,7 @@
 
 #include "host/carrier/tFirmwareDeviceModel.h"
 #include "host/carrier/tFlashChipModel.h"
+#include "host/models/iRegisterSide.h"
 #include "platform/vek/bus.h"
 
 #include <array>
@@ -59,6 +60,20 @@ public:
         stoppedAt_ = value;
         stopped_ = true;
     }
+
+    // The board has the faults from its n-th access from now on (1: the next one), counted in its own
+    // log. A board that reads all ones takes no write, and answers each access only after the bus's
+    // completion timeout, 1 ms of the virtual clock. A busy one keeps its threads' words and never
+    // lets them go idle, never reports its flash done, keeps the board, its relay-count logic and its
+    // slots busy, and always has an answer waiting on the expansion bus. No fault ends them.
+    void failFrom(u64 n, const tFaults& faults)
+    {
+        faults_ = faults;
+        failAt_ = accessCount_ + n;
+    }
+    // Whether a fault has reached an access.
+    bool failed() const { return (faults_.readsAllOnes || faults_.staysBusy) && accessCount_ >= failAt_; }
+    bool allOnes() const { return failed() && faults_.readsAllOnes; }
 
     const std::vector<tAccess>& accesses() const { return accesses_; }
     std::vector<tAccess> writes() const;
@@ -129,6 +144,8 @@ private:
     };
 
     const tRule* ruleAt(u32 address) const;
+    bool busy() const { return failed() && faults_.staysBusy; }
+    void timeOut();
     u32 load(u32 address);
     void store(u32 address, u32 value);
     void runFlashCommand(u32 word);
@@ -153,6 +170,9 @@ private:
     std::map<u32, tRule> rules_;
     std::map<u32, u32> words_;
     std::vector<tAccess> accesses_;
+    u64 accessCount_ = 0;  // never cleared with the log
+    tFaults faults_;
+    u64 failAt_ = 0;
     u32 postFlushes_ = 0;
     u32 strays_ = 0;
     int atomicDepth_ = 0;

@@ -19,6 +19,9 @@ void failAllocation(u64 n, bool andAllLater = false) noexcept;
 
 // Number of calls that were failed on purpose since the last failAllocation.
 u64 injectedFailures() noexcept;
+// While paused, calls are neither counted nor failed: a test looks at what a failure left with
+// requests of its own, and the failures go on after it.
+void pauseAllocationFailures(bool paused) noexcept;
 
 // The pool refuses an allocation that would take the live bytes beyond this size.
 void setPoolLimit(u64 bytes) noexcept;

@@ -19,6 +19,7 @@ std::atomic<u64> gCalls = 0;
 std::atomic<u64> gFailAt = 0;
 std::atomic<bool> gFailLater = false;
 std::atomic<u64> gInjected = 0;
+std::atomic<bool> gPaused = false;
 std::atomic<u64> gPoolLimit = nTest::kDefaultPoolLimit;
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
@@ -26,6 +27,7 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 // Counts the call, and tells whether the test controls fail it.
 bool injected()
 {
+    if (gPaused.load(kRelaxed)) return false;
     const u64 call = gCalls.fetch_add(1, kRelaxed) + 1;
     const u64 failAt = gFailAt.load(std::memory_order_acquire);
     if (failAt == 0 || call < failAt || (call > failAt && !gFailLater.load(kRelaxed))) return false;
@@ -88,6 +90,8 @@ void failAllocation(u64 n, bool andAllLater) noexcept
 u64 injectedFailures() noexcept { return gInjected.load(kRelaxed); }
 
 void setPoolLimit(u64 bytes) noexcept { gPoolLimit.store(bytes, kRelaxed); }
+
+void pauseAllocationFailures(bool paused) noexcept { gPaused.store(paused, kRelaxed); }
 
 }  // namespace nTest
 }  // namespace nQVVEK100

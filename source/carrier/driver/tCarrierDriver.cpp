@@ -21,7 +21,6 @@ constexpr u32 kBrindleWindowKind = 1;
 constexpr u32 kBrindleRegion = 2;
 
 constexpr u16 kLastCarrierId = 0xFFFE;
-u16 gNextCarrierId = 0;
 
 constexpr u32 kPulsedSlotBits = 6;  // bits 0 to 5 of base registers 0x60 and 0x64
 constexpr u32 kPendingCountsBit = 19;  // base register 0x14
@@ -80,8 +79,9 @@ void tCarrierDriver::takeCarrierId(tStatus2& status) noexcept
     // A lock that cannot be had leaves the counter to this caller alone; its failure is not reported.
     tStatus2 lockStatus;
     nQVVEK100::tSyncGuard guard(carrierIdLock(), lockStatus);
-    if (gNextCarrierId > kLastCarrierId) return setError(status, kStatusCarrierIdsExhausted);
-    u16 id = gNextCarrierId++;
+    u16& next = nextCarrierId();
+    if (next > kLastCarrierId) return setError(status, kStatusCarrierIdsExhausted);
+    u16 id = next++;
     device_->setU32Attribute(kCarrierIdAttribute, id, status);
     if (status.isNotFatal()) info_.carrierID = id;
 }

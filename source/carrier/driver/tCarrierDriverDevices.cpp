@@ -2,6 +2,9 @@
 // carrier, their simulated cards with the carrier's power budget.
 #include "carrier/driver/tCarrierDriver.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace nQVTESSEL100 {
 
 using namespace nQVKOR100;
@@ -64,10 +67,17 @@ void tCarrierDriver::removeDevice(u32 deviceId, tStatus2& status) noexcept
 void tCarrierDriver::removeAllDevices(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    nQVVEK100::tVector<u32> ids;
-    for (const auto& entry : devices_.getDevices().map()) ids.pushBack(entry.key);
-    if (failedToGrow(ids, status)) return;
-    for (u32 id : ids) runAlways(status, [&](tStatus2& own) { removeDevice(id, own); });
+    // The ids are found one at a time, in ascending order, rather than listed first: a stop that
+    // cannot allocate still removes every device, and a removal that fails is not tried again.
+    const auto& devices = devices_.getDevices().map();
+    std::optional<u32> last;
+    for (;;) {
+        const auto* next =
+            std::find_if(devices.begin(), devices.end(), [&](const auto& entry) { return !last || entry.key > *last; });
+        if (next == devices.end()) return;
+        last = next->key;
+        runAlways(status, [&](tStatus2& own) { removeDevice(*last, own); });
+    }
 }
 
 void tCarrierDriver::setUpSimulatedCard(const tCardInfo& card, tStatus2& status) noexcept

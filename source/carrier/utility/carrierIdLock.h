@@ -1,4 +1,4 @@
-// The lock around the global carrier counter, open from load to unload.
+// The global carrier counter and the lock around it, open from load to unload.
 #pragma once
 
 #include "platform/vek/sync.h"
@@ -7,8 +7,10 @@ namespace nQVTESSEL100 {
 
 // Null while the module is not loaded, or when opening the lock failed.
 nQVVEK100::iSync* carrierIdLock() noexcept;
+// The next carrier id to give; 0 at every load.
+u16& nextCarrierId() noexcept;
 
-// A step of the static-initialiser table: opens the lock, and closes it.
+// A step of the static-initialiser table: opens the lock and sets the counter to 0, and closes the lock.
 struct tCarrierIdLockStep {
     static void build() noexcept;
     static void destroy() noexcept;

@@ -80,6 +80,8 @@ void tDeviceObjectManager::createDevice(const tDeviceInfo& device, tStatus2& sta
     if (status.isFatal()) return;
     if (nodes_.find(deviceId) != nullptr) return setError(status, kStatusSlotInUse);
     if (device.guid.isNull()) return setError(status, kStatusCarrierRefused);
+    // Before initialize there is no carrier device to put the node under.
+    if (carrier_ == nullptr) return setError(status, kStatusCarrierRefused);
     nQVVEK100::iDeviceTree& tree = nQVVEK100::iDeviceTree::getDeviceTree();
     iDevice* node = tree.allocateDevice();
     if (node == nullptr) return setOutOfMemory(status);

@@ -29,7 +29,8 @@ public:
     // product number from it. A manager that holds nodes: -225400.
     virtual void initialize(nQVVEK100::iDevice& carrier, tStatus2& status) noexcept;
     // Creates, describes and attaches the node of the device and records it under the device id.
-    // A device id with a node already: -225422; a record without cards, GUID or name: -225400. A
+    // A device id with a node already: -225422; a record without cards, GUID or name, or a manager
+    // that has no carrier device: -225400. A
     // node that the tree refused, or that cannot be recorded, is taken out again and released.
     virtual void createDevice(const tDeviceInfo& device, tStatus2& status) noexcept;
     // Detaches and releases the device's node and forgets it; a device id without node: -225402.

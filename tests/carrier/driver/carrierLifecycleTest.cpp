@@ -3,6 +3,7 @@
 #include "tests/support/carrierDriverBench.h"
 #include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
+#include "tests/support/module.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,20 @@ TEST(CarrierDriver, TakesTheNextCarrierIdAndPublishesIt)
     tCarrierDriverBench carrier({.simulated = true});
     EXPECT_EQ(carrier.driver->getCarrierInfo()->carrierID, first + 1);
     EXPECT_EQ(carrier.driver->getCarrierInfo()->simulated, 1u);
+}
+
+// The counter starts at 0 with every load of the module.
+TEST(CarrierDriver, TheFirstCarrierAfterALoadTakesId0)
+{
+    for (int load = 0; load < 2; ++load) {
+        tModuleUnloaded unloaded;
+        ASSERT_EQ(testModule().load(), 0);
+        {
+            tCarrierDriverBench carrier;
+            EXPECT_EQ(carrier.driver->getCarrierInfo()->carrierID, 0u) << load;
+        }
+        testModule().unload();
+    }
 }
 
 TEST(CarrierDriver, ASecondInitializeIsRefusedAndKeepsTheIdAndTheBus)

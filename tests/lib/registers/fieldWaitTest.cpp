@@ -228,4 +228,27 @@ TEST_F(FieldWait, AThreadWaitTimesOutOnTheCarriersCounter)
     EXPECT_EQ(fresh.getCode(), 0);
 }
 
+// A counter that stands still, as on a board that reads all ones, ends a long wait once it has
+// stood still for a millisecond of the platform's clock, and the wait times out.
+TEST_F(FieldWait, AThreadWaitOnACounterThatStandsStillEnds)
+{
+    nQVTest::tCarrierBench bench;
+    tStatus2 status;
+    nQVTESSEL100::tBaseRegisterMap base(bench.bus, status);
+    nQVTESSEL100::tThreadRegisterMap thread(bench.bus, nQVTESSEL100::threadWindowOffset(1), status);
+    tHardwareTimeoutTimer timer;
+    timer.timebase().setCounterRegister(base.counterRegister(), 0, status);
+    bench.model.stopCounter(0xFFFFFFFF);
+    tHardwareFieldWait<nQVTESSEL100::tThreadRegisterMap, tHardwareTimeoutTimer> idle;
+    idle.configureShared(
+        {0, 60'000'000, kTimedOut, U::kMicroseconds, 0}, thread, nQVTESSEL100::nThreadRegister::kBusy, timer);
+    bench.model.setStatus(0x1080, 1u << 21);
+    u64 before = nQVVEK100::currentTime(U::kNanoseconds);
+    EXPECT_EQ(idle.wait(true, status), 1u);
+    EXPECT_EQ(status.getCode(), kTimedOut);
+    u64 took = nQVVEK100::currentTime(U::kNanoseconds) - before;
+    EXPECT_GE(took, tHardwareTimerTimebase::kStillLimitNs);
+    EXPECT_LT(took, 2 * tHardwareTimerTimebase::kStillLimitNs);
+}
+
 }  // namespace
