@@ -20,7 +20,14 @@ tLoadedModule::tLoadedModule()
 {
     nQVVEK100::nTest::useVirtualClock(true);
     nQVVEK100::nTest::setVirtualYieldNs(kYieldNs);
+    startNs_ = nQVVEK100::nTest::virtualNowNs();
     require(module_.load() == 0, "DllInitialize failed");
+}
+
+bool tLoadedModule::timeLeft() const
+{
+    u64 now = nQVVEK100::nTest::virtualNowNs();
+    return now < startNs_ || now - startNs_ < kTimeBudgetNs;
 }
 
 tLoadedModule::~tLoadedModule() { module_.unload(); }
