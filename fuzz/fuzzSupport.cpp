@@ -24,11 +24,8 @@ tLoadedModule::tLoadedModule()
     require(module_.load() == 0, "DllInitialize failed");
 }
 
-bool tLoadedModule::timeLeft() const
-{
-    u64 now = nQVVEK100::nTest::virtualNowNs();
-    return now < startNs_ || now - startNs_ < kTimeBudgetNs;
-}
+// The benches that switch the virtual clock on again start it at the same time.
+bool tLoadedModule::timeLeft() const { return nQVVEK100::nTest::virtualNowNs() - startNs_ < kTimeBudgetNs; }
 
 tLoadedModule::~tLoadedModule() { module_.unload(); }
 
