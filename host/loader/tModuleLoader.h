@@ -29,8 +29,6 @@ public:
     // The module GUID, as the wrapper reported it at load.
     const nKernel::tGuid* moduleGuid() const { return guid_; }
 
-    void setRegistryPath(std::u16string path) { registryPath_ = std::move(path); }
-
 private:
     static nKernel::tNtStatus dispatch(nKernel::tDeviceObject* device, nKernel::tIrp* irp) noexcept;
 

@@ -20,7 +20,6 @@ public:
     nKernel::tNtStatus start();
     void remove();
     void surpriseRemove();
-    bool isRemoved() const { return node_ == nullptr; }
 
     nKernel::tDeviceNode* node() const { return node_; }
     // The platform's device of the module, the top of the stack.

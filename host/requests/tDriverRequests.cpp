@@ -393,15 +393,4 @@ void tDriverRequests::setForName(u32 code, std::u16string_view name, u32 value, 
     send(code, in.take(), std::nullopt, status);
 }
 
-u32 tDriverRequests::getForName(u32 code, std::u16string_view name, tStatus2& status)
-{
-    tWriter in;
-    in.text(name);
-    std::vector<u8> answer = send(code, in.take(), kGrowable, status);
-    tReader r(answer);
-    u32 value = r.u32v();
-    if (status.isNotFatal()) r.check(status);
-    return value;
-}
-
 }  // namespace nQVHost

@@ -153,9 +153,8 @@ public:
     void setI32(u32 code, i32 value, nQVTESK100::tStatus2& status);
     u32 getU32(u32 code, nQVTESK100::tStatus2& status);
     i32 getI32(u32 code, nQVTESK100::tStatus2& status);
-    // Requests on one channel or relay: a name, and a u32 after it when given.
+    // A request on one channel or relay: its name and a u32.
     void setForName(u32 code, std::u16string_view name, u32 value, nQVTESK100::tStatus2& status);
-    u32 getForName(u32 code, std::u16string_view name, nQVTESK100::tStatus2& status);
 
     // The input of configure (1004) and of reload (1002).
     static std::vector<u8> configurationStream(const tConfiguration& configuration, const tTopology& topology);

@@ -21,12 +21,6 @@ public:
     virtual void setRoutingAttributes(
         const nQVVEK100::tVector<tSettingPair>& settings, nQVTESK100::tStatus2& status) noexcept = 0;
     virtual void flush(nQVTESK100::tStatus2& status) noexcept = 0;
-    // The library's bracket around a batch of changes and its reservation of the resource; a
-    // resource that needs neither leaves them as they are.
-    virtual void beginChanges(nQVTESK100::tStatus2&) noexcept { }
-    virtual void endChanges(nQVTESK100::tStatus2&) noexcept { }
-    virtual void reserve(nQVTESK100::tStatus2&) noexcept { }
-    virtual void unreserve(nQVTESK100::tStatus2&) noexcept { }
 };
 
 }  // namespace nQVGARN210

@@ -42,12 +42,10 @@ public:
     u32 flags() const noexcept { return flags_.load(); }
     void setFlags(u32 flags) noexcept { flags_.fetch_or(flags); }
     void clearFlags(u32 flags) noexcept { flags_.fetch_and(~flags); }
-    // The device this one is attached to, and the one attached above it.
+    // The device this one is attached to.
     tDeviceObject* lowerDevice() const noexcept { return lower_; }
-    tDeviceObject* upperDevice() const noexcept { return upper_; }
     // The device power state last told to the system (setPowerState); 0 before any.
     u32 powerState() const noexcept { return powerState_.load(); }
-    bool deletePending() const noexcept { return deleted_.load() != 0; }
 
     // The PnP manager's node of a physical device object; null for others.
     tDeviceNode* deviceNode() const noexcept { return node_; }

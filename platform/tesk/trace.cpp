@@ -48,15 +48,6 @@ tTrace& tTrace::putPrefix(const char* component, u32, u32 line, const char* file
     return *this;
 }
 
-tTrace& tTrace::putf(const char* format, ...) noexcept
-{
-    va_list args;
-    va_start(args, format);
-    vputf(format, args);
-    va_end(args);
-    return *this;
-}
-
 tTrace& tTrace::vputf(const char* format, va_list args) noexcept
 {
     va_list copy;

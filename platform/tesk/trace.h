@@ -21,7 +21,6 @@ public:
     static tTrace* getInstance(const void* unused) noexcept;
 
     tTrace& putPrefix(const char* component, u32 version, u32 line, const char* file, u32 level, u32 flags) noexcept;
-    tTrace& putf(const char* format, ...) noexcept;
     tTrace& vputf(const char* format, va_list args) noexcept;
     tTrace& endl() noexcept;
 

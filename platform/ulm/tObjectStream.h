@@ -29,13 +29,10 @@ public:
 
     void readNString(nQVVEK100::tNString& out, i32& status) noexcept { readText(out, status); }
     void readWString(nQVVEK100::tWString& out, i32& status) noexcept { readText(out, status); }
-    i8 readI8(i32& status) noexcept { return read<i8>(status); }
     u8 readU8(i32& status) noexcept { return read<u8>(status); }
-    i16 readI16(i32& status) noexcept { return read<i16>(status); }
     u16 readU16(i32& status) noexcept { return read<u16>(status); }
     i32 readI32(i32& status) noexcept { return read<i32>(status); }
     u32 readU32(i32& status) noexcept { return read<u32>(status); }
-    i64 readI64(i32& status) noexcept { return read<i64>(status); }
     u64 readU64(i32& status) noexcept { return read<u64>(status); }
 
     // A whole object: its class name, then its own items. Null on any failure.
@@ -73,13 +70,10 @@ public:
 
     void writeNString(std::string_view text, i32& status) noexcept { writeText(text, status); }
     void writeWString(std::u16string_view text, i32& status) noexcept { writeText(text, status); }
-    void writeI8(i8 v, i32& status) noexcept { write(v, status); }
     void writeU8(u8 v, i32& status) noexcept { write(v, status); }
-    void writeI16(i16 v, i32& status) noexcept { write(v, status); }
     void writeU16(u16 v, i32& status) noexcept { write(v, status); }
     void writeI32(i32 v, i32& status) noexcept { write(v, status); }
     void writeU32(u32 v, i32& status) noexcept { write(v, status); }
-    void writeI64(i64 v, i32& status) noexcept { write(v, status); }
     void writeU64(u64 v, i32& status) noexcept { write(v, status); }
 
     // A whole object: its class name, then its own items.

@@ -41,4 +41,16 @@ inline bool withinEEPROM(u64 offset, u64 count, u64 size, tStatus2& status, cons
     return false;
 }
 
+// The end of a blockWrite: reads the range back, -223100 when a byte differs from `data`.
+inline void verifyWritten(iEEPROM& eeprom, u32 offset, u32 count, const u8* data, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    auto* back = static_cast<u8*>(nQVVEK100::_memNewUsingKernel(count));
+    if (back == nullptr) return setOutOfMemory(status);
+    eeprom.blockRead(offset, count, back, status);
+    for (u32 i = 0; i < count && status.isNotFatal(); ++i)
+        if (back[i] != data[i]) setError(status, kStatusInvalidArgument);
+    nQVVEK100::_memDelete(back);
+}
+
 }  // namespace nQVKOR100

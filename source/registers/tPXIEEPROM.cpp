@@ -108,13 +108,7 @@ void tPXIEEPROM::blockWrite(u32 offset, u32 count, const u8* data, tStatus2& sta
         writePage(at, piece, data + done, status);
         done += piece;
     }
-    if (status.isFatal()) return;
-    auto* back = static_cast<u8*>(nQVVEK100::_memNewUsingKernel(count));
-    if (back == nullptr) return setOutOfMemory(status);
-    blockRead(offset, count, back, status);
-    for (u32 i = 0; i < count && status.isNotFatal(); ++i)
-        if (back[i] != data[i]) setError(status, kStatusInvalidArgument);
-    nQVVEK100::_memDelete(back);
+    verifyWritten(*this, offset, count, data, status);
 }
 
 void tPXIEEPROM::writePage(u32 offset, u32 count, const u8* data, tStatus2& status) noexcept

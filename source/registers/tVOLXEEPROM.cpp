@@ -22,13 +22,7 @@ void tVOLXEEPROM::blockWrite(u32 offset, u32 count, const u8* data, tStatus2& st
     for (u32 i = 0; i < count; ++i) storage->set32(offset + i, 1, data[i], status);
     storage->flush(status);
     storage->flushBus(status);
-    if (status.isFatal()) return;
-    auto* back = static_cast<u8*>(nQVVEK100::_memNewUsingKernel(count));
-    if (back == nullptr) return setOutOfMemory(status);
-    blockRead(offset, count, back, status);
-    for (u32 i = 0; i < count && status.isNotFatal(); ++i)
-        if (back[i] != data[i]) setError(status, kStatusInvalidArgument);
-    nQVVEK100::_memDelete(back);
+    verifyWritten(*this, offset, count, data, status);
 }
 
 }  // namespace nQVKOR100

@@ -42,7 +42,6 @@ public:
     void requestCancel(tStatus2& status) noexcept override;
     void commitCancel(tStatus2&) noexcept override { }
 
-    u64 groupIndex() const noexcept { return group_; }
     u64 linkedCount() const noexcept { return linked_.size(); }
 
 private:

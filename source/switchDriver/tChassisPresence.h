@@ -30,7 +30,6 @@ public:
 
     nQVSARP100::tInterconnectBusEndpoint* endpoint() const noexcept { return endpoint_; }
     const nQVTOLM100::tCommunicatorIdentifier& communicator() const noexcept { return communicator_; }
-    bool isRegistered() const noexcept { return registered_ != 0; }
 
 private:
     nQVTOLM100::tCommunicatorIdentifier communicator_;

@@ -92,7 +92,6 @@ public:
     // before. The caller ends with an error either way.
     static void reportPreviousCommandFailure(const tGUID& driverGUID, tStatus2& status) noexcept;
 
-    const tGUID& getDriverGUID() const noexcept { return driverGUID; }
     u32 isDeployed() const noexcept { return deployed; }
     u32 hasCommandFailed() const noexcept { return commandFailed; }
 
@@ -119,7 +118,7 @@ protected:
     static tHandler getControlHandler(u32 code) noexcept;
 
     // Registers the seven objects under the driver GUID; answers the kinds that were stored
-    // (tRegisteredKinds). An object whose entry was made but not stored is deleted with the entry
+    // (tRegisteredKind bits). An object whose entry was made but not stored is deleted with the entry
     // and its pointer set to null.
     u32 registerPrimitives(tPrimitiveSet& set, tStatus2& status) noexcept;
     void teardown(tName& topologyName, tStatus2& status) noexcept;

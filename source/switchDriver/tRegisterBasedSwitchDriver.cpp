@@ -1,6 +1,7 @@
 #include "switchDriver/tRegisterBasedSwitchDriver.h"
 
 #include "connectionState/tSwitchState.h"
+#include "hwPrimitives/fifo/tVOLXA2FIFOPrimitive.h"
 #include "hwPrimitives/moduleStatus/tModuleStatus.h"
 #include "interfaces/iFIFOPrimitive.h"
 #include "interfaces/iImmediateModePrimitive.h"
@@ -27,8 +28,11 @@ template <class T> void giveBack(tPrimitivePool<T>& registry, const tGUID& owner
     if (status.isNotFatal()) object = nullptr;
 }
 
-// The option field of the one FIFO primitive that has one, the VOLX A2's; null for every other.
-u32* fifoOptionOf(iFIFOPrimitive*) noexcept { return nullptr; }
+// The one FIFO primitive with an option, the VOLX A2's; null for every other.
+tVOLXA2FIFOPrimitive* withFIFOOption(iFIFOPrimitive* fifo) noexcept
+{
+    return nQVULM100::castableCast<tVOLXA2FIFOPrimitive>(fifo);
+}
 
 }  // namespace
 
@@ -306,8 +310,8 @@ void tRegisterBasedSwitchDriver::setFIFOOption(
     u32 value = readU32(*in, status);
     tBorrowed<iFIFOPrimitive> fifo(fifoPrimitiveRegistry(), driverGUID, status);
     if (!fifo) return;
-    if (u32* option = fifoOptionOf(fifo.get()))
-        *option = value;
+    if (tVOLXA2FIFOPrimitive* a2 = withFIFOOption(fifo.get()))
+        a2->setAnalogBusFlag(value);
     else
         raiseStatus200197(driverGUID, kPropertyFIFOValue, status);
 }
@@ -318,8 +322,8 @@ void tRegisterBasedSwitchDriver::getFIFOOption(
     if (!requireBlock(out, status)) return;
     // A quiet look, without borrowing: a device without a FIFO entry answers as one without the option.
     u32 value = 0;
-    if (u32* option = fifoOptionOf(fifoPrimitiveRegistry().peek(driverGUID)))
-        value = *option;
+    if (const tVOLXA2FIFOPrimitive* a2 = withFIFOOption(fifoPrimitiveRegistry().peek(driverGUID)))
+        value = a2->getAnalogBusFlag();
     else
         raiseStatus200197(driverGUID, kPropertyFIFOValue, status);
     writeU32(*out, value, status);

@@ -25,7 +25,6 @@ public:
     virtual void setAuxiliaryRouting(u32 value, tStatus2& status) noexcept;
 
     u32 outputRoute() const noexcept { return outputRoute_; }
-    u32 generateLine() const noexcept { return generateLine_; }
 
 private:
     void chooseGenerateLine(u32 code, u32 value, tStatus2& status) noexcept;

@@ -22,9 +22,6 @@ public:
     void flush(tStatus2& status) noexcept override;
     u32 skipsTriggerWaits() const noexcept override { return skip_; }
 
-    u32 routeOfA() const noexcept { return routeA_; }
-    u32 routeOfB() const noexcept { return routeB_; }
-
 private:
     void chooseSourceOfA(u32 value, tStatus2& status) noexcept;
     void chooseSourceOfB(u32 value, tStatus2& status) noexcept;

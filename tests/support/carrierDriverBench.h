@@ -99,6 +99,8 @@ public:
         driver = nullptr;
     }
 
+    // The device-tree id of the carrier's node.
+    u32 deviceID() const { return options_.deviceID; }
     nQVULM100::tGUID guid() const
     {
         return nQVULM100::tGUID(

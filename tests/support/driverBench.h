@@ -166,10 +166,6 @@ public:
     // Logged, then refused as by a driver without them.
     void setArchitectureFlag(u32 value, nQVTESK100::tStatus2& status) noexcept override;
     u32 getArchitectureFlag(nQVTESK100::tStatus2& status) noexcept override;
-
-    // For the tests: members the requests do not show.
-    u32 lazyPathKeys() const { return static_cast<u32>(lazyMUXPaths.size()); }
-    u32 isConfigured() const { return configured; }
 };
 
 // A driver created by name and initialised, with its typed requests; destroyed through its class.

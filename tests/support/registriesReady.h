@@ -1,5 +1,7 @@
 // The registries keep the tables that their first entries make them grow, for the life of the
 // module. A fixture whose leak check must not count those tables declares this before the check.
+// It grows them on every use: a test that unloads and loads the module again leaves new, empty
+// registries behind, and an entry added to a grown table takes nothing that stays.
 #pragma once
 
 #include "connectionState/tSwitchState.h"
@@ -16,9 +18,6 @@ namespace nQVTest {
 struct tRegistriesReady {
     tRegistriesReady()
     {
-        static bool grown = false;
-        if (grown) return;
-        grown = true;
         grow(nQVKOR100::moduleStatusRegistry());
         grow(nQVKOR100::immediateModePrimitiveRegistry());
         grow(nQVKOR100::fifoPrimitiveRegistry());

@@ -18,7 +18,9 @@
 #include "tests/support/carrierDriverBench.h"
 #include "tests/support/registriesReady.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace nQVTest {
 
@@ -187,6 +189,17 @@ public:
         requests->executeRelayActions(actions, status);
     }
 
+    // A card of this type in a slot of the model, with a record of its times (close 300, open 100),
+    // power class and highest bank.
+    static void plugCard(nQVHost::tCarrierModel& model, u32 slot, u32 powerClass = 1, u32 banks = 1)
+    {
+        nQVHost::tCardRecord record = nQVHost::tCardRecord::wellFormed(
+            nQVTESSEL100::kMakerPCIVendorID, kCardType, 0x00C0FFEE, 3000, 1000, banks - 1);
+        record.powerClass = powerClass;
+        model.chip(slot).present = true;
+        nQVHost::writeCardRecord(model.chip(slot), record);
+    }
+
     tCarrierDriverBench carrier;
     nQVHost::tTopology topology{nQVHost::tRelayStateKind::kTessel};
     nQVHost::tConfiguration configuration;
@@ -195,14 +208,9 @@ public:
     std::unique_ptr<nQVHost::tDriverRequests> requests;
 
 private:
-    // A record with the card's times (close 300, open 100), power class and highest bank.
     void putCard(u32 slot, const tOptions& options)
     {
-        nQVHost::tCardRecord record = nQVHost::tCardRecord::wellFormed(
-            nQVTESSEL100::kMakerPCIVendorID, kCardType, 0x00C0FFEE, 3000, 1000, options.banks - 1);
-        record.powerClass = options.powerClass;
-        carrier.model.chip(slot).present = true;
-        nQVHost::writeCardRecord(carrier.model.chip(slot), record);
+        plugCard(carrier.model, slot, options.powerClass, options.banks);
     }
     void addCard(u32 card) { describeCard(topology, card, banks_, busLines_, onTheBus_, sharing_); }
 
@@ -211,6 +219,143 @@ private:
     std::vector<u32> busLines_;
     bool onTheBus_;
     bool sharing_;
+};
+
+// A device of one card of type 29968 on a carrier that holds the card and has started: the device
+// is added to the carrier, and its driver created by name, initialised on the device's node and
+// configured with the card's topology (tTesselDeviceBench::describeCard). Declare it after the
+// carrier's bench, or destroy it first.
+class tTesselDriverOn {
+public:
+    struct tOptions {
+        u8 deviceTag = 0xE5;  // the device's GUID, the owner of its analog-bus claims
+        u8 driverTag = 0x7F;  // the driver's GUID, under which the registries keep its state
+        std::vector<u32> busLines = {};
+        bool onTheBus = false;
+        bool sharing = false;
+        bool stateKnown = false;  // the hardware holds the recorded state: no request begins with a reset
+    };
+
+    tTesselDriverOn(tCarrierDriverBench& carrier, u32 slot, const tOptions& options) : carrier_(carrier), slot_(slot)
+    {
+        nQVTESK100::tStatus2 status;
+        nQVTESSEL100::tCardInfo card = tCarrierDriverBench::card(slot);
+        card.productID = tTesselDeviceBench::kCardType;
+        nQVTESSEL100::tDeviceInfo info = tCarrierDriverBench::device({card}, options.deviceTag);
+        info.deviceType = tTesselDeviceBench::kCardType;
+        carrier.addDevice(info, status);
+        i32 code = 0;
+        object = nQVULM100::tClass::forName(nQVKOR100::tTesselDeviceDriver::kClassName, code).newInstance(code);
+        requests =
+            std::make_unique<nQVHost::tDriverRequests>(*nQVULM100::brokerCast<nQVKOR100::tTesselDeviceDriver>(object));
+        auto children = nQVVEK100::nTest::childrenOf(carrier.deviceID());
+        EXPECT_FALSE(children.empty());
+        if (!children.empty()) requests->initialize(guid(options.driverTag), children.back()->getDeviceID(), status);
+        topology.nonLatchingSwitch(1);
+        topology.hardwareStateValid(options.stateKnown ? 1 : 0);
+        tTesselDeviceBench::describeCard(topology, 1, 1, options.busLines, options.onTheBus, options.sharing);
+        nQVHost::tConfiguration configuration;
+        configuration.productID = tTesselDeviceBench::kCardType;
+        configuration.simulated = 0;
+        configuration.commandClass = tTesselDeviceBench::kCommandClass;
+        requests->configure(configuration, topology, status);
+        EXPECT_EQ(status.getCode(), 0) << "bringing up the device of slot " << slot;
+    }
+    ~tTesselDriverOn() { destroy(); }
+    tTesselDriverOn(const tTesselDriverOn&) = delete;
+    tTesselDriverOn& operator=(const tTesselDriverOn&) = delete;
+
+    void destroy()
+    {
+        if (object == nullptr) return;
+        i32 code = 0;
+        object->getClass(code).deleteInstance(object, code);
+        object = nullptr;
+    }
+    static nQVULM100::tGUID guid(u8 tag)
+    {
+        return nQVULM100::tGUID(std::array<u8, 16>{tag, 5, 5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+    }
+
+    // Joins com1_<relay> to no1_<relay>, or parts them.
+    void connect(u32 relay, nQVTESK100::tStatus2& status)
+    {
+        requests->connect(tTesselDeviceBench::common(1, relay), tTesselDeviceBench::contact(1, relay), status);
+    }
+    void disconnect(u32 relay, nQVTESK100::tStatus2& status)
+    {
+        requests->disconnect(tTesselDeviceBench::common(1, relay), tTesselDeviceBench::contact(1, relay), status);
+    }
+    // The modelled relay of the card, and the words that the card's thread ran.
+    bool closed(u32 relay) const { return carrier_.model.relayClosed(slot_, relay / 4, relay % 4); }
+    u64 wordsRun() const { return carrier_.model.executedWords(carrier_.model.routing(slot_).thread).size(); }
+
+    nQVULM100::tObject* object = nullptr;
+    std::unique_ptr<nQVHost::tDriverRequests> requests;
+    nQVHost::tTopology topology{nQVHost::tRelayStateKind::kTessel};
+
+private:
+    tCarrierDriverBench& carrier_;
+    u32 slot_;
+};
+
+// Two carriers joined on the expansion bus, started, each with a card of type 29968 (slot 2 of the
+// left one, slot 3 of the right one) and a Tessel device on it (device tags 0xA0 and 0xB0). The
+// devices' common channels own their relays, which use the lines of their side, and the words of a
+// request are only its own.
+struct tLinkedTesselDevices {
+    struct tSide {
+        std::vector<u32> busLines = {3};
+        bool sharing = false;
+    };
+
+    tLinkedTesselDevices() : tLinkedTesselDevices(tSide{}, tSide{}) { }
+    tLinkedTesselDevices(const tSide& leftSide, const tSide& rightSide)
+    {
+        nQVHost::tCarrierModel::join(left.model, 0, right.model, 1);
+        // Neither has published an id yet: the right one starts after the left one asked.
+        left.model.poke(tLinkedCarrierDrivers::kPublishedId, nQVTESSEL100::kNoCarrierID);
+        right.model.poke(tLinkedCarrierDrivers::kPublishedId, nQVTESSEL100::kNoCarrierID);
+        for (auto [bench, slot] : {std::pair{&left, kLeftSlot}, std::pair{&right, kRightSlot}}) {
+            tTesselDeviceBench::plugCard(bench->model, slot);
+            bench->model.setNonLatching(slot, true);
+        }
+        nQVTESK100::tStatus2 status;
+        left.start(status);
+        right.start(status);
+        EXPECT_EQ(status.getCode(), 0) << "starting the carriers";
+        leftDevice.emplace(left, kLeftSlot,
+            tTesselDriverOn::tOptions{.deviceTag = 0xA0,
+                .driverTag = 0x7A,
+                .busLines = leftSide.busLines,
+                .onTheBus = true,
+                .sharing = leftSide.sharing,
+                .stateKnown = true});
+        rightDevice.emplace(right, kRightSlot,
+            tTesselDriverOn::tOptions{.deviceTag = 0xB0,
+                .driverTag = 0x7B,
+                .busLines = rightSide.busLines,
+                .onTheBus = true,
+                .sharing = rightSide.sharing,
+                .stateKnown = true});
+    }
+    // The joined models reach each other: the drivers go before either model.
+    ~tLinkedTesselDevices()
+    {
+        leftDevice.reset();
+        rightDevice.reset();
+        left.destroy();
+        right.destroy();
+    }
+    tLinkedTesselDevices(const tLinkedTesselDevices&) = delete;
+    tLinkedTesselDevices& operator=(const tLinkedTesselDevices&) = delete;
+
+    static constexpr u32 kLeftSlot = 2;
+    static constexpr u32 kRightSlot = 3;
+    tCarrierDriverBench left{{.deviceID = 601, .guidTag = 0xC1}};
+    tCarrierDriverBench right{{.deviceID = 602, .guidTag = 0xC2}};
+    std::optional<tTesselDriverOn> leftDevice;
+    std::optional<tTesselDriverOn> rightDevice;
 };
 
 }  // namespace nQVTest

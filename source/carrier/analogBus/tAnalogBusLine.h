@@ -23,11 +23,6 @@ class tAnalogBusLine {
 public:
     using tOwners = nQVVEK100::tMap<tOwner, u32>;  // owner -> claims not given back
 
-    explicit tAnalogBusLine(u32 index = 0) noexcept : index_(index) { }
-
-    u32 getIndex() const noexcept { return index_; }
-    tLineState getState() const noexcept { return state_; }
-    const tOwners& getOwners() const noexcept { return owners_; }
     bool failed() const noexcept { return owners_.failed(); }
 
     // A tLineConflict for a claim by the owner in the mode; a mode outside 1 to 3: -225400 and
@@ -49,7 +44,6 @@ private:
     // Adds a claim count for an owner not yet present; -50352 when it cannot be stored.
     void addOwner(const tOwner& owner, u32 count, tStatus2& status) noexcept;
 
-    u32 index_;
     tLineState state_ = tLineState::kFree;
     tOwners owners_;
 };

@@ -35,7 +35,7 @@ tAnalogBusPool::tAnalogBusPool() noexcept : poolId_(++gLastPoolId)
 {
     tStatus2 own;
     lock_ = nQVVEK100::syncOpen(nQVVEK100::tSyncKind::kMutex, own);
-    for (u32 i = 0; i < kAnalogBusLines; ++i) lines_.emplaceBack(i);
+    for (u32 i = 0; i < kAnalogBusLines; ++i) lines_.emplaceBack();
     if (lock_ == nullptr || lines_.failed() || lines_.size() != kAnalogBusLines || members_.failed()) {
         linkMismatch_ = 1;
         return;

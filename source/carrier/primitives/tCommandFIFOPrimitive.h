@@ -37,7 +37,6 @@ inline constexpr u32 kDelayBits = 0xFFFFFF;
 inline constexpr u32 kSlotShift = 20;
 inline constexpr u32 kBankShift = 8;
 inline constexpr u32 kDelayScale = 10;  // the hardware counts tenths of a microsecond
-inline constexpr u32 kLongestDelay = kLongestDelayWord;  // 1677721 microseconds
 }  // namespace nCommandWord
 
 class tCommandFIFOPrimitive : public nQVVEK100::tKernelObject {
@@ -75,7 +74,7 @@ public:
     // Card number 1 to the number of attached slots, in their order. 0xFFFFFFFF on an error.
     u32 makeRelayCommand(
         u32 card, u32 bank, u32 action0, u32 action1, u32 action2, u32 action3, tStatus2& status) noexcept;
-    // Microseconds; a delay beyond kLongestDelay is refused, and its word still given.
+    // Microseconds; a delay beyond kLongestDelayWord is refused, and its word still given.
     u32 makeDelayCommand(u32 time, tStatus2& status) noexcept;
     u32 getThreadIndex(tStatus2& status) noexcept;
     // The largest times programmed into the attached slots.

@@ -60,7 +60,6 @@ public:
     void setConfiguredGenerateTriggerWord(u32 word) noexcept { generateWord_ = word; }
     u32 getConfiguredWaitForTriggerWord() const noexcept { return waitWord_; }
     u32 getConfiguredGenerateTriggerWord() const noexcept { return generateWord_; }
-    tTriggerLineMaskField* maskField() const noexcept { return mask_; }
     u32 reservedRoutes() const noexcept { return static_cast<u32>(routes_.size()); }
 
 protected:

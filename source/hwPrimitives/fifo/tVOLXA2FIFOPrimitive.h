@@ -45,7 +45,6 @@ public:
     // Set by the routing: whether the start hands the sequencer over to the trigger lines.
     void setEndOfStartFlag(u32 flag) noexcept { endOfStart_ = flag; }
     u32 getEndOfStartFlag() const noexcept { return endOfStart_; }
-    const tCommandList& analogBusWords() const noexcept { return analogBusWords_; }
 
 private:
     enum tWordKind : u32 {

@@ -33,8 +33,6 @@ public:
     void control(u32 code, nQVFENRA100::iControlParameterBlock* input, nQVFENRA100::iControlParameterBlock* output,
         tStatus2& status) noexcept override;
 
-    u32 isCommitted() const noexcept { return committed_; }
-
 protected:
     // The site is the leaf's name, recorded with every code the driver raises.
     tControllerModuleDriver(u32 resourceNumber, const char* site) noexcept

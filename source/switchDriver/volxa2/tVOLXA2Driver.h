@@ -56,8 +56,6 @@ public:
     void unregisterPrimitives(tStatus2& status) noexcept override;
     void deploy(iControlParameterBlock* in, iControlParameterBlock* out, tStatus2& status) noexcept override;
 
-    u32 holdsChassisBus() const noexcept { return chassisBusHeld_; }
-
 private:
     u32 needsChassisBus(u32 expectedID, tModuleStatus& moduleStatus, tStatus2& status) noexcept;
     void acquireChassisBus(tStatus2& status) noexcept;

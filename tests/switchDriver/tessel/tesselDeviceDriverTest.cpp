@@ -337,38 +337,6 @@ using namespace nQVTest;
 using nQVTESK100::tStatus2;
 using tBench = tTesselDeviceBench;
 
-// A second device on the bench's carrier, with its own driver.
-struct tOtherDevice {
-    tOtherDevice(tBench& bench, u32 slot, const std::vector<u32>& lines, bool onTheBus = false, bool sharing = false)
-    {
-        tStatus2 status;
-        nQVTESSEL100::tCardInfo card = tCarrierDriverBench::card(slot);
-        card.productID = tBench::kCardType;
-        nQVTESSEL100::tDeviceInfo info = tCarrierDriverBench::device({card}, 0xE5);
-        info.deviceType = tBench::kCardType;
-        bench.carrier.addDevice(info, status);
-        i32 code = 0;
-        object = nQVULM100::tClass::forName(nQVKOR100::tTesselDeviceDriver::kClassName, code).newInstance(code);
-        requests =
-            std::make_unique<nQVHost::tDriverRequests>(*nQVULM100::brokerCast<nQVKOR100::tTesselDeviceDriver>(object));
-        requests->initialize(kGUID, bench.nodeId(), status);
-        topology.nonLatchingSwitch(1);
-        tBench::describeCard(topology, 1, 1, lines, onTheBus, sharing);
-        requests->configure(bench.configuration, topology, status);
-        EXPECT_EQ(status.getCode(), 0);
-    }
-    ~tOtherDevice()
-    {
-        i32 code = 0;
-        object->getClass(code).deleteInstance(object, code);
-    }
-    static inline const nQVULM100::tGUID kGUID{
-        std::array<u8, 16>{0x7F, 5, 5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}};
-    nQVULM100::tObject* object = nullptr;
-    std::unique_ptr<nQVHost::tDriverRequests> requests;
-    nQVHost::tTopology topology{nQVHost::tRelayStateKind::kTessel};
-};
-
 // Two devices whose relays use analog-bus line 3: while one holds it, the other finds no free route
 // and moves nothing; once it is given back, the other connects.
 TEST(TesselDeviceDriver, DevicesOfACarrierShareItsAnalogBusLines)
@@ -378,7 +346,7 @@ TEST(TesselDeviceDriver, DevicesOfACarrierShareItsAnalogBusLines)
     tBench device({2}, {.otherCards = {5}, .busLines = {3}});
     tStatus2 status;
     device.configure(status);
-    tOtherDevice other(device, 5, {3});
+    tTesselDriverOn other(device.carrier, 5, {.busLines = {3}});
     device.connect(1, 0, status);
     ASSERT_EQ(status.getCode(), 0);
     auto freeFor = [&](u32 deviceId) {
@@ -414,7 +382,7 @@ TEST(TesselDeviceDriver, ARouteBlockedByAnotherDevicesLineNamesTheLine)
         tBench device({2}, {.otherCards = {5}, .busLines = {3}, .onTheBus = true, .sharing = c.sharing});
         tStatus2 status;
         device.configure(status);
-        tOtherDevice other(device, 5, c.otherLines, true, c.sharing);
+        tTesselDriverOn other(device.carrier, 5, {.busLines = c.otherLines, .onTheBus = true, .sharing = c.sharing});
         device.connect(1, 0, status);
         ASSERT_EQ(status.getCode(), 0);
         tStatus2 refused;

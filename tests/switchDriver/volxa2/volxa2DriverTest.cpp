@@ -229,6 +229,21 @@ TEST_F(VOLXA2Driver, SimulatedItNeverReachesTheChassisBus)
     EXPECT_EQ(nQVTOLM100::nTest::interconnectRegistrations(kCommunicator), 0u);
 }
 
+// 1015 and 1016 reach the analog-bus flag of the A2's FIFO primitive, which no other driver has.
+TEST_F(VOLXA2Driver, TheFIFOOptionIsTheAnalogBusFlagOfItsFIFOPrimitive)
+{
+    tTwoModuleChassis chassis(3);
+    tStatus2 status;
+    tCreatedDriver driver = configured(0, 3, status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_EQ(driver->getU32(1016, status), 0u) << "0 after construction";
+    driver->setU32(1015, 1, status);
+    EXPECT_EQ(driver->getU32(1016, status), 1u);
+    driver->setU32(1015, 0, status);
+    EXPECT_EQ(driver->getU32(1016, status), 0u);
+    EXPECT_EQ(status.getCode(), 0);
+}
+
 TEST_F(VOLXA2Driver, AConfiguredDriverConnectsAndStepsAScan)
 {
     tTwoModuleChassis chassis(3);
