@@ -19,7 +19,7 @@ tNothingHeld::~tNothingHeld()
 tLoadedModule::tLoadedModule()
 {
     nQVVEK100::nTest::useVirtualClock(true);
-    nQVVEK100::nTest::setVirtualYieldNs(kYieldNs);
+    nQVVEK100::nTest::setVirtualSteps(nQVVEK100::nTest::kVirtualStepNs, kYieldNs);
     startNs_ = nQVVEK100::nTest::virtualNowNs();
     require(module_.load() == 0, "DllInitialize failed");
 }

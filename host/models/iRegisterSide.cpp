@@ -22,8 +22,14 @@ u64 tLoggedRegisters::readsOf(u32 reg) const
     return count;
 }
 
+void tLoggedRegisters::count()
+{
+    if (++accesses_ == faultsFrom_) faults = laterFaults_;
+}
+
 u32 tLoggedRegisters::read(u32 reg)
 {
+    count();
     u32 value = faults.readsAllOnes ? 0xFFFFFFFF : load(reg);
     log_.push_back({false, reg, value, nowNs()});
     return value;
@@ -31,6 +37,7 @@ u32 tLoggedRegisters::read(u32 reg)
 
 void tLoggedRegisters::write(u32 reg, u32 value)
 {
+    count();
     log_.push_back({true, reg, value, nowNs()});
     if (!faults.readsAllOnes) store(reg, value);
 }

@@ -42,6 +42,14 @@ public:
     u32 peek(u32 reg) { return load(reg); }
     // Sets a register whatever its rule; not logged.
     void poke(u32 reg, u32 value) { registers_[reg] = value; }
+    // From the n-th access on (the first is 1) the module has the faults `later`; 0 never.
+    void faultsFromAccess(u64 n, tFaults later)
+    {
+        faultsFrom_ = n;
+        laterFaults_ = later;
+    }
+    // The reads and writes so far, counted however often the log was cleared.
+    u64 accesses() const { return accesses_; }
 
     u32 read(u32 reg) final;
     void write(u32 reg, u32 value) final;
@@ -60,7 +68,12 @@ protected:
     std::map<u32, u32> registers_;
 
 private:
+    void count();
+
     std::vector<tRegisterAccess> log_;
+    u64 accesses_ = 0;
+    u64 faultsFrom_ = 0;
+    tFaults laterFaults_;
 };
 
 // The platform clock, as a model reads it.

@@ -126,7 +126,11 @@ std::vector<u8> tDriverRequests::send(
     u32 code, const std::optional<std::vector<u8>>& input, std::optional<u64> outputCapacity, tStatus2& status)
 {
     nQVFENRA100::tParameterBlock in;
-    if (input) in.load(input->data(), input->size());
+    // A block that cannot be filled is never sent: the driver would read it as empty.
+    if (input && !in.load(input->data(), input->size())) {
+        if (status.isNotFatal()) status.setCode(nQVULM100::kStatusOutOfMemory, "host", __FILE__, __LINE__);
+        return {};
+    }
     std::optional<nQVFENRA100::tParameterBlock> out;
     if (outputCapacity) out.emplace(*outputCapacity);
     driver_.control(code, input ? &in : nullptr, out ? &*out : nullptr, status);

@@ -12,7 +12,8 @@ std::atomic<bool> gVirtual{false};
 std::atomic<u64> gVirtualNs{0};
 std::atomic<bool> gSleepingAllowed{true};
 std::atomic<u64> gYields{0};
-std::atomic<u64> gYieldNs{nTest::kVirtualStepNs};
+std::atomic<u64> gReadStepNs{nTest::kVirtualStepNs};
+std::atomic<u64> gYieldStepNs{nTest::kVirtualStepNs};
 
 u64 realNs()
 {
@@ -44,7 +45,8 @@ u64 nanosecondsPerUnit(tTimeUnit unit) noexcept
 
 u64 currentTime(tTimeUnit unit) noexcept
 {
-    u64 ns = gVirtual ? gVirtualNs.fetch_add(nTest::kVirtualStepNs) + nTest::kVirtualStepNs : realNs();
+    u64 step = gReadStepNs;
+    u64 ns = gVirtual ? gVirtualNs.fetch_add(step) + step : realNs();
     if (unit == tTimeUnit::kPicoseconds) return ns * 1000;
     return ns / nanosecondsPerUnit(unit);
 }
@@ -72,7 +74,7 @@ void tThreadUtility::spin(u64 amount, tTimeUnit unit) noexcept
 void tThreadUtility::yield() noexcept
 {
     ++gYields;
-    if (gVirtual) gVirtualNs += gYieldNs;
+    if (gVirtual) gVirtualNs += gYieldStepNs;
     std::this_thread::yield();
 }
 
@@ -97,7 +99,11 @@ u64 virtualNowNs() noexcept { return gVirtualNs; }
 void advanceVirtualClock(u64 ns) noexcept { gVirtualNs += ns; }
 void allowSleeping(bool allowed) noexcept { gSleepingAllowed = allowed; }
 u64 yieldCount() noexcept { return gYields; }
-void setVirtualYieldNs(u64 ns) noexcept { gYieldNs = ns; }
+void setVirtualSteps(u64 readNs, u64 yieldNs) noexcept
+{
+    gReadStepNs = readNs;
+    gYieldStepNs = yieldNs;
+}
 
 }  // namespace nTest
 }  // namespace nQVVEK100

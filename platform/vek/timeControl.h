@@ -16,11 +16,11 @@ void allowSleeping(bool allowed) noexcept;
 // The number of tThreadUtility::yield calls so far, on either clock: how a test sees that a thread
 // is waiting.
 u64 yieldCount() noexcept;
-// How far a clock read moves the virtual clock (and a yield, unless set otherwise).
+// How far a clock read or a yield moves the virtual clock.
 constexpr u64 kVirtualStepNs = 1000;
-// How far a yield moves the virtual clock from now on, kVirtualStepNs at first: a longer step lets a
-// yielding wait of virtual minutes end after a few thousand looks, as when each yield gives the
-// processor away for a time slice.
-void setVirtualYieldNs(u64 ns) noexcept;
+// How far a clock read and a yield move the virtual clock from now on (kVirtualStepNs at first): a
+// coarser clock and a yield that gives the processor away for longer, so that a wait of seconds
+// polls and reads the clock fewer times.
+void setVirtualSteps(u64 readNs, u64 yieldNs) noexcept;
 
 }  // namespace nQVVEK100::nTest

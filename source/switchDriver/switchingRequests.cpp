@@ -219,6 +219,9 @@ void tDriver::resetSwitch(iControlParameterBlock*, iControlParameterBlock*, tSta
         locked = status.isNotFatal();
     }
     if (lockNeeded != 0) reservation->releaseAllLines(status);
+    // From here on the model is put back to the loaded state; a reset that then fails leaves the
+    // module somewhere else, so the driver asks for another one.
+    bool rewinding = status.isNotFatal();
     // Kept as it is: a dirty state drives the hardware to the old state before the loaded one.
     resetWhenDirty(*state, status);
     state->getConnectionStateMatrixRef(status).restoreSnapshot(
@@ -235,7 +238,10 @@ void tDriver::resetSwitch(iControlParameterBlock*, iControlParameterBlock*, tSta
         tStatus2 dropped;
         reservation->unlock(dropped);
     }
-    if (status.isNotFatal()) commandFailed = 0;
+    if (status.isNotFatal())
+        commandFailed = 0;
+    else if (rewinding)
+        commandFailed = 1;
 }
 
 }  // namespace nQVKOR100

@@ -1,6 +1,7 @@
 // A scan through a CA2 driver as the framework runs one: the driver is configured on its modelled
 // PXI module and not deployed, and the FIFO supervisor takes the switch state and the FIFO
 // primitive that configure registered, from its settings to the one is-done event.
+#include "tests/supervisors/configuredDriverScan.h"
 #include "supervisors/scanLock.h"
 #include "supervisors/tFIFOSupervisor.h"
 #include "tests/supervisors/scanBench.h"
@@ -16,9 +17,6 @@ using nQVFENRA100::tSupervisorMap;
 using nQVFENRA110::tSoftwareAction;
 using nQVFENRA110::tSoftwareActionStream;
 using tEvents = std::vector<tSoftwareActionStream::tEvent>;
-
-constexpr const char* kCommandClass = "nQVKOR100::nCA2CommandSeeds::tK41Command";
-constexpr u32 kSoftwareTrigger = 1000;
 
 class ConfiguredDriverScan : public tVirtualClockTest {
 protected:
@@ -40,23 +38,10 @@ TEST_F(ConfiguredDriverScan, RunsFromItsSettingsToOneIsDoneEventAndGivesEverythi
     tNamedDriver driver("nQVKOR100::tCA2DriverPXI");
     tStatus2 status;
     driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
-    nQVHost::tConfiguration configuration;
-    configuration.simulated = 0;
-    configuration.setting8 = 1;
-    configuration.commandClass = kCommandClass;
-    driver.requests->configure(configuration, multiplexer(), status);
+    driver.requests->configure(scanDriverConfiguration(), multiplexer(), status);
     ASSERT_EQ(status.getCode(), 0) << "configure";
 
-    tFIFOSettings settings;
-    settings.setDeviceGUID(kModelledDriverGUID, status);
-    settings.setTopologyName(u"mux4", status);
-    settings.setCommandClass(kCommandClass, status);
-    settings.setTerminalPathActions(
-        requests({connect(u"com", u"ch0"), request(tAction::kWaitForTrigger, u"", u"", {}, kSoftwareTrigger),
-            disconnect(u"com", u"ch0"), connect(u"com", u"ch1")}),
-        status);
-    settings.setContinuous(0, status);
-    settings.setMaxScanlistEntryExecuteTime(5000, status);
+    tFIFOSettings settings = scanDriverSettings(status);
     tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
     task.configure(&settings, status);
     task.reserve(map, status);

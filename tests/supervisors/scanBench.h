@@ -213,10 +213,7 @@ public:
     // Whether anyone holds the entry of the kind.
     template <class T> static bool taken(nQVKOR100::tPrimitivePool<T>& pool, const nQVULM100::tGUID& guid)
     {
-        for (u32 slot = 0; slot < pool.capacity(); ++slot)
-            if (const auto* entry = pool.entryAt(slot); entry != nullptr && entry->owner() == guid)
-                return entry->isTaken();
-        return false;
+        return isTaken(pool, guid);
     }
     bool anythingTaken() const
     {

@@ -22,22 +22,27 @@ namespace nQVTest {
 
 using nQVTOLM100::iHWStorage;
 
-// Switches to the virtual clock for the scope, on which each yield passes `yieldNs`.
+// Switches to the virtual clock for the scope.
 class tVirtualClock {
 public:
-    explicit tVirtualClock(u64 yieldNs = nQVVEK100::nTest::kVirtualStepNs)
-    {
-        nQVVEK100::nTest::useVirtualClock(true);
-        nQVVEK100::nTest::setVirtualYieldNs(yieldNs);
-    }
-    ~tVirtualClock()
-    {
-        nQVVEK100::nTest::useVirtualClock(false);
-        nQVVEK100::nTest::setVirtualYieldNs(nQVVEK100::nTest::kVirtualStepNs);
-    }
+    tVirtualClock() { nQVVEK100::nTest::useVirtualClock(true); }
+    ~tVirtualClock() { nQVVEK100::nTest::useVirtualClock(false); }
     tVirtualClock(const tVirtualClock&) = delete;
     tVirtualClock& operator=(const tVirtualClock&) = delete;
     static u64 nowUs() { return nQVVEK100::currentTime(nQVVEK100::tTimeUnit::kMicroseconds); }
+};
+
+// For the scope, a clock read moves the virtual clock by `readNs` and a yield by `yieldNs`: a wait
+// of seconds then takes thousands of looks, not millions.
+class tCoarseClock {
+public:
+    tCoarseClock(u64 readNs, u64 yieldNs) { nQVVEK100::nTest::setVirtualSteps(readNs, yieldNs); }
+    ~tCoarseClock()
+    {
+        nQVVEK100::nTest::setVirtualSteps(nQVVEK100::nTest::kVirtualStepNs, nQVVEK100::nTest::kVirtualStepNs);
+    }
+    tCoarseClock(const tCoarseClock&) = delete;
+    tCoarseClock& operator=(const tCoarseClock&) = delete;
 };
 
 // A PXI device (id kDeviceID) whose bus reaches `module`.

@@ -28,13 +28,33 @@ struct tRegistriesReady {
     }
 
 private:
+    // Only a pool without a table yet: one built by a load of the module since the last growth.
     template <class T> static void grow(nQVKOR100::tPrimitivePool<T>& pool)
     {
+        if (pool.capacity() != 0) return;
         const nQVULM100::tGUID scratch(std::array<u8, 16>{0xEE, 0xEE});
         nQVKOR100::tStatus2 status;
         pool.add(new nQVKOR100::tPrimitivePoolEntry<T>(scratch, nullptr, status), status);
         pool.remove(scratch);
     }
 };
+
+// Whether anyone holds the entry of the GUID in the pool.
+template <class T> bool isTaken(nQVKOR100::tPrimitivePool<T>& pool, const nQVULM100::tGUID& guid)
+{
+    for (u32 slot = 0; slot < pool.capacity(); ++slot)
+        if (const auto* entry = pool.entryAt(slot); entry != nullptr && entry->owner() == guid) return entry->isTaken();
+    return false;
+}
+
+// Whether anyone holds an entry of the GUID in any of the seven registries.
+inline bool anyEntryTaken(const nQVULM100::tGUID& guid)
+{
+    using namespace nQVKOR100;
+    return isTaken(switchStateRegistry(), guid) || isTaken(fifoPrimitiveRegistry(), guid) ||
+        isTaken(timingPrimitiveRegistry(), guid) || isTaken(moduleStatusRegistry(), guid) ||
+        isTaken(immediateModePrimitiveRegistry(), guid) || isTaken(relayCountRegistry(), guid) ||
+        isTaken(readHWRelayStateRegistry(), guid);
+}
 
 }  // namespace nQVTest

@@ -155,7 +155,8 @@ TEST_F(CA2Driver, AResetWaitsOutALongSettlingTime)
     constexpr u64 kSlice = 1'000'000;  // microseconds
     for (u32 closeSettling : {0x0800032Cu, 0xC4000000u}) {
         tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
-        tVirtualClock slices(kSlice * 1000);
+        tVirtualClock clock;
+        tCoarseClock slices(nQVVEK100::nTest::kVirtualStepNs, kSlice * 1000);
         tNamedDriver driver(kPXIDriver);
         tStatus2 status;
         driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
