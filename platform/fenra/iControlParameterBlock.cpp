@@ -9,8 +9,8 @@ using nQVULM100::setBrokerCode;
 bool tParameterBlock::load(const u8* data, u64 size) noexcept
 {
     reset();
-    if (size > capacity_ || !bytes_.reserve(size)) return false;
-    for (u64 i = 0; i < size; ++i) bytes_.pushBack(data[i]);
+    if (size > capacity_ || !bytes_.resize(size)) return false;
+    if (size != 0) std::memcpy(bytes_.data(), data, size);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/tolm/hwStorage.h"
 
+#include <cstring>
+
 namespace nQVTOLM100 {
 namespace {
 
@@ -27,6 +29,14 @@ private:
 
 void copyBitRange(u8* destination, u64 to, const u8* source, u64 from, u64 count) noexcept
 {
+    // Registers and images mostly start on a byte: whole bytes go at once, what is left bit by bit.
+    if (to % 8 == 0 && from % 8 == 0 && count >= 8) {
+        const u64 bytes = count / 8;
+        std::memcpy(destination + to / 8, source + from / 8, bytes);
+        to += bytes * 8;
+        from += bytes * 8;
+        count -= bytes * 8;
+    }
     for (u64 i = 0; i < count; ++i) {
         u64 s = from + i;
         u64 d = to + i;

@@ -63,6 +63,8 @@ public:
         return true;
     }
     bool append(C c) noexcept { return append(view(&c, 1)); }
+    // Room for `length` units, so that appends up to it allocate nothing.
+    bool reserve(u64 length) noexcept { return units_.reserve(length + 1); }
 
     // Resizes to `length` units; new units are `fill`.
     bool resize(u64 length, C fill = C{}) noexcept

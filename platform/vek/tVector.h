@@ -120,7 +120,12 @@ public:
             return true;
         }
         if (!reserve(wanted)) return false;
-        while (size_ < wanted) emplaceBack(fill);
+        // The room is there, so no element needs a growth check; locals, as a byte stored through
+        // data_ could otherwise be the vector's own size or pointer.
+        T* const data = data_;
+        for (u64 i = size_; i < wanted; ++i)
+            if (allocationFailed(*new (data + i) T(fill))) failed_ = true;
+        size_ = wanted;
         return true;
     }
 

@@ -181,11 +181,13 @@ void tCA2Command::appendRelayActionWord(tRun& run, const tRelayAction& action, t
     u32 word = singleRelayWord(bank, index, code);
     tMerged merged = appendBankWord(word, run.commands, status);
     if (status.isFatal()) return;
-    u32 closedBefore = run.edit.closedRelaysOf(bank, status);
+    // Only a counted release asks whether it changed the bank.
+    const bool countedRelease = run.usageCounting != 0 && code == kRelease;
+    const u32 closedBefore = countedRelease ? run.edit.closedRelaysOf(bank, status) : 0;
     // With counting, earlier actions of the merged word are counted already.
     u32 limitHit = updateRelayState(run, bank, run.usageCounting != 0 ? word : run.commands[merged.entry], status);
     if (status.isFatal()) return;
-    if (run.usageCounting != 0 && code == kRelease && run.edit.closedRelaysOf(bank, status) == closedBefore) {
+    if (countedRelease && run.edit.closedRelaysOf(bank, status) == closedBefore) {
         // Another connection still uses the relay: the word keeps the relay's earlier code instead.
         u32 field = kCodeMask << codeShift(index);
         run.commands[merged.entry] = (run.commands[merged.entry] & ~field) | (merged.earlier & field);

@@ -66,10 +66,12 @@ u32 tRelayStateEdit::setStateOfRelayInBank(u32 bank, u32 index, tState state, u3
 
 bool tRelayStateEdit::save(u32 bank, tStatus2& status) noexcept
 {
-    const tRelayBankState* found = findBank(bank, status);
-    if (found == nullptr) return false;
+    if (status.isFatal()) return false;
+    // A bank saved already was found then: the relay state holds it.
     for (const tSavedBank& saved : saved_)
         if (saved.bank == bank) return true;
+    const tRelayBankState* found = findBank(bank, status);
+    if (found == nullptr) return false;
     tSavedBank saved{bank, found->getClosedRelays(status), found->getDrivenRelays(status), {}};
     forEachRelay(*found, kMostRelaysPerBank,
         [&](u32 index, const tRelayStateData& data) { saved.usage[index] = data.usageCount; });

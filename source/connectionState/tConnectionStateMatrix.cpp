@@ -42,6 +42,9 @@ u32 wholeFoldHash(tNameView name) noexcept
 bool pathText(const tRoute& path, bool reversed, tName& text) noexcept
 {
     text.clear();
+    u64 length = path.empty() ? 0 : (path.size() - 1) * kPathSeparator.size();
+    for (const tName& name : path) length += name.size();
+    if (!text.reserve(length)) return false;
     for (u64 k = 0; k < path.size(); ++k) {
         const tName& name = path[reversed ? path.size() - 1 - k : k];
         if ((k != 0 && !text.append(kPathSeparator)) || !text.append(name.str())) return false;
@@ -290,20 +293,26 @@ void tConnectionStateMatrix::addPath(const tRoute& path, u64 position, tStatus2&
     }
     if (countTooLarge(paths_.size(), status)) return;
     if (position > paths_.size()) position = paths_.size();
+    // A path recorded at the end moves no other, and the texts need not be walked.
+    const bool later = position < paths_.size();
     if (!paths_.insert(position, std::move(indices))) {
         paths_.clearFailed();
         setOutOfMemory(status);
         return;
     }
-    for (auto& entry : pathTexts_)
-        if (entry.value() >= position) ++entry.value();
-    if (pathTexts_.insert(text.str(), static_cast<u32>(position)) == nullptr) {
+    if (later) renumberPathTexts(position, 1);
+    if (pathTexts_.insertTaking(std::move(text), static_cast<u32>(position)) == nullptr) {
         pathTexts_.clearFailed();
-        for (auto& entry : pathTexts_)
-            if (entry.value() > position) --entry.value();
+        if (later) renumberPathTexts(position + 1, -1);
         paths_.erase(position);
         setOutOfMemory(status);
     }
+}
+
+void tConnectionStateMatrix::renumberPathTexts(u64 from, i32 by) noexcept
+{
+    for (auto& entry : pathTexts_)
+        if (entry.value() >= from) entry.value() += static_cast<u32>(by);
 }
 
 u64 tConnectionStateMatrix::removePath(const tRoute& path, tStatus2& status) noexcept
@@ -326,8 +335,7 @@ u64 tConnectionStateMatrix::removePath(const tRoute& path, tStatus2& status) noe
     u32 removed = *found;
     pathTexts_.erase(text.str());
     if (removed < paths_.size()) paths_.erase(removed);
-    for (auto& entry : pathTexts_)
-        if (entry.value() > removed) --entry.value();
+    if (removed < paths_.size()) renumberPathTexts(removed + 1ull, -1);
     return removed;
 }
 

@@ -109,6 +109,8 @@ private:
     void readPaths(nQVULM100::iObjectReader& reader, nQVTESK100::tStatus2& status) noexcept;
     void readPathTexts(nQVULM100::iObjectReader& reader, nQVTESK100::tStatus2& status) noexcept;
     void checkIndices(nQVTESK100::tStatus2& status) const noexcept;
+    // Adds `by` to the position of every path text at `from` or later.
+    void renumberPathTexts(u64 from, i32 by) noexcept;
 
     linear_hash_table nameTable_;
     tPairBytes pairBytes_;  // always square

@@ -5,6 +5,7 @@
 #include "lib/utils/tWideStringTokenizer.h"
 #include "status/tStatus.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace nQVKOR100 {
@@ -22,6 +23,7 @@ constexpr std::u16string_view kListDelimiters = u",";
 void tMUXList::addMUXList(tNameView common, tNameView inputs, tStatus2& status) noexcept
 {
     if (status.isFatal() || map_.find(common) != nullptr) return;
+    indexed_.clear();
     tInputs list;
     for (tWideStringTokenizer tokens(inputs, kListDelimiters); tokens.hasMoreTokens();) {
         if (!list.pushBack(tName(tokens.nextToken()))) break;
@@ -45,6 +47,33 @@ u32 tMUXList::isMUXInputChannelInList(tNameView common, tNameView channel, tStat
     for (const tName& input : *inputs)
         if (sameName(input, channel)) return 1;
     return 0;
+}
+
+void tMUXList::indexInputs(const tConnectionStateMatrix& matrix, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    indexed_.clear();
+    u64 pairs = 0;
+    for (auto& entry : map_) pairs += entry.value().size();
+    if (!indexed_.reserve(pairs)) {
+        indexed_.clearFailed();
+        return setOutOfMemory(status);
+    }
+    for (auto& entry : map_) {
+        const i64 common = matrix.indexOf(entry.name().str());
+        if (common < 0) continue;
+        for (const tName& input : entry.value()) {
+            const i64 channel = matrix.indexOf(input);
+            if (channel >= 0) indexed_.pushBack({static_cast<u32>(common), static_cast<u32>(channel)});
+        }
+    }
+    std::ranges::sort(indexed_);
+}
+
+bool tMUXList::isInputAt(u64 common, u64 channel) const noexcept
+{
+    if (common > 0xFFFFFFFF || channel > 0xFFFFFFFF) return false;
+    return std::ranges::binary_search(indexed_, tIndexedInput{static_cast<u32>(common), static_cast<u32>(channel)});
 }
 
 // The three operations that need a common channel refuse any other name at this one site.
@@ -112,6 +141,7 @@ void tMUXList::deserialize(nQVFENRA100::iControlParameterBlock& block, tStatus2&
 {
     if (status.isFatal()) return;
     map_.clear();
+    indexed_.clear();
     iObjectReader& reader = block.getReader();
     withBrokerCode(status, [&](i32& code) {
         u32 count = reader.readU32(code);

@@ -118,32 +118,15 @@ public:
     // when the entry cannot be stored (the entry flag is then set), or when the table could not grow
     // (the bucket flag is then set): stored in a table that has not grown, the entry would leave the
     // map in another order than its size gives.
-    V* insert(std::u16string_view name, const V& value) noexcept
-    {
-        if (buckets_.empty()) {
-            entriesFailed_ = true;
-            return nullptr;
-        }
-        if (count_ + 1 > buckets_.size() && !grow(count_ + 1)) return nullptr;
-        if (V* present = find(name)) return present;
-        auto* entry = new tEntry{{}, tName(name), value, nullptr};
-        if (entry == nullptr || nQVVEK100::allocationFailed(entry->name) || nQVVEK100::allocationFailed(entry->value)) {
-            delete entry;
-            entriesFailed_ = true;
-            return nullptr;
-        }
-        tEntry*& head = buckets_[bucketOf(name)];
-        entry->next = head;
-        head = entry;
-        ++count_;
-        return &entry->value;
-    }
+    V* insert(std::u16string_view name, const V& value) noexcept { return place(name, name, value); }
+    // The same, taking the name's own storage rather than a copy of it.
+    V* insertTaking(tName&& name, const V& value) noexcept { return place(name.str(), std::move(name), value); }
 
     bool erase(std::u16string_view name) noexcept
     {
         if (buckets_.empty()) return false;
         for (tEntry** link = &buckets_[bucketOf(name)]; *link != nullptr; link = &(*link)->next) {
-            if (nQVCALD100::caseInsensitiveCompare((*link)->name.str(), name) != 0) continue;
+            if (!sameName((*link)->name.str(), name)) continue;
             tEntry* gone = *link;
             *link = gone->next;
             delete gone;
@@ -163,6 +146,28 @@ public:
     }
 
 private:
+    // `key` views `name`, whose storage the entry takes when it is a tName.
+    template <class N> V* place(std::u16string_view key, N&& name, const V& value) noexcept
+    {
+        if (buckets_.empty()) {
+            entriesFailed_ = true;
+            return nullptr;
+        }
+        if (count_ + 1 > buckets_.size() && !grow(count_ + 1)) return nullptr;
+        if (V* present = find(key)) return present;
+        const u64 bucket = bucketOf(key);
+        auto* entry = new tEntry{{}, tName(std::forward<N>(name)), value, nullptr};
+        if (entry == nullptr || nQVVEK100::allocationFailed(entry->name) || nQVVEK100::allocationFailed(entry->value)) {
+            delete entry;
+            entriesFailed_ = true;
+            return nullptr;
+        }
+        entry->next = buckets_[bucket];
+        buckets_[bucket] = entry;
+        ++count_;
+        return &entry->value;
+    }
+
     u64 bucketOf(std::u16string_view name) const noexcept
     {
         return nQVCALD100::caseInsensitiveHash(name) % buckets_.size();
@@ -170,9 +175,9 @@ private:
 
     tEntry* findEntry(std::u16string_view name) const noexcept
     {
-        if (buckets_.empty()) return nullptr;
+        if (count_ == 0) return nullptr;  // an empty map, as most MUX lists are, needs no hash
         for (tEntry* entry = buckets_[bucketOf(name)]; entry != nullptr; entry = entry->next)
-            if (nQVCALD100::caseInsensitiveCompare(entry->name.str(), name) == 0) return entry;
+            if (sameName(entry->name.str(), name)) return entry;
         return nullptr;
     }
 

@@ -4,6 +4,7 @@
 #include "lib/utils/tWideStringTokenizer.h"
 #include "status/tStatus.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace nQVKOR100 {
@@ -79,6 +80,34 @@ void readActions(tRelayActions& actions, iObjectReader& reader, i32& status) noe
     }
 }
 
+// The key of a pair for a lookup. Channel names are short, so the key is put together on the stack
+// and allocated only when it does not fit there.
+class tPairKey {
+public:
+    tPairKey(tNameView a, tNameView b) noexcept
+    {
+        if (a.size() + b.size() > kInlineUnits) {
+            long_ = tRelayActionsForDirectConnection::makeChannelPairKey(a, b);
+            view_ = long_.str();
+            return;
+        }
+        if (nQVCALD100::caseInsensitiveCompare(a, b) >= 0) std::swap(a, b);
+        std::ranges::copy(b, std::ranges::copy(a, inline_).out);
+        view_ = tNameView(inline_, a.size() + b.size());
+    }
+    tPairKey(const tPairKey&) = delete;
+    tPairKey& operator=(const tPairKey&) = delete;
+
+    bool failed() const noexcept { return long_.failed(); }
+    tNameView str() const noexcept { return view_; }
+
+private:
+    static constexpr u64 kInlineUnits = 64;
+    char16_t inline_[kInlineUnits];
+    tName long_;
+    tNameView view_;
+};
+
 }  // namespace
 
 bool tDirectConnectionRelayLists::failed() const noexcept
@@ -153,7 +182,7 @@ void tRelayActionsForDirectConnection::setLazyCloseRelayList(
 tDirectConnectionRelayLists* tRelayActionsForDirectConnection::findPair(
     tNameView a, tNameView b, tStatus2& status, const char* file, u32 line) noexcept
 {
-    tName key = makeChannelPairKey(a, b);
+    const tPairKey key(a, b);
     if (key.failed()) {
         setOutOfMemory(status);
         return nullptr;
@@ -202,7 +231,7 @@ const tRelayActions& tRelayActionsForDirectConnection::getRelayActionsForDisconn
 u32 tRelayActionsForDirectConnection::hasOnlyLazyRelayLists(tNameView a, tNameView b, tStatus2& status) const noexcept
 {
     if (refusedNames(a, b, status)) return 0;
-    tName key = makeChannelPairKey(a, b);
+    const tPairKey key(a, b);
     if (key.failed()) {
         setOutOfMemory(status);
         return 0;

@@ -30,8 +30,11 @@ bool bitOf(u32 bits, u32 i) noexcept { return i < 32 && ((bits >> i) & 1) != 0; 
 template <class Bank, class F>
 void forEachRelay(const tRelayState& state, Bank& bank, tStatus2& status, F&& work) noexcept
 {
-    for (u32 i = 0; status.isNotFatal() && i < state.getRelaysPerBank(status); ++i)
-        if (auto* data = bank.relays.map().find(i)) work(i, *data);
+    // The map is in index order: its entries are the indices it holds, without a search for each.
+    for (auto& relay : bank.relays.map()) {
+        if (status.isFatal() || relay.key >= state.getRelaysPerBank(status)) return;
+        work(relay.key, relay.value);
+    }
 }
 
 // The data of a relay named in the relay directory; the shared default on any error.

@@ -98,7 +98,7 @@ tSwitchState::tSwitchState(const tSwitchState& other, tStatus2& status) noexcept
 bool tSwitchState::membersFailed() const noexcept
 {
     tStatus2 status;
-    return relayNames_.getMapRef().failed() || muxList_.getMapRef().failed() || matrix_.failed() ||
+    return relayNames_.getMapRef().failed() || muxList_.failed() || matrix_.failed() ||
         channels_.getMapRef(status).failed() || directConnections_.getMapRef().failed() || topologyName_.failed();
 }
 
@@ -255,6 +255,7 @@ void tSwitchState::deserialize(iControlParameterBlock& block, tStatus2& status) 
     });
     muxList_.deserialize(block, status);
     matrix_.deserialize(block, status);
+    muxList_.indexInputs(matrix_, status);
     channels_.deserialize(block, status);
     directConnections_.deserialize(block, status);
     withBrokerCode(status, [&](i32& code) {

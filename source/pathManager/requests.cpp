@@ -91,11 +91,11 @@ void tPathManager::connectChannels(
     if (status.isFatal()) return;
     const tNameView ch1 = action.first.str();
     const tNameView ch2 = action.second.str();
-    model.channels.getSwitchChannelDataRef(ch1, status);
-    model.channels.getSwitchChannelDataRef(ch2, status);
+    const tSwitchChannelData& data1 = model.channels.getSwitchChannelDataRef(ch1, status);
+    const tSwitchChannelData& data2 = model.channels.getSwitchChannelDataRef(ch2, status);
     if (status.isFatal()) return;
     if (model.matrix.areConnected(ch1, ch2) != 0) return raiseStatus200179(kNullGUID, ch1, ch2, status);
-    checkConnectable(ch1, ch2, model, status);
+    checkConnectable({ch1, data1}, {ch2, data2}, model, status);
     tRoute route;
     u32 length = 0;
     const u32 found = findShortestRoute(ch1, ch2, 0, length, route, model, status);
@@ -133,11 +133,11 @@ void tPathManager::connectExplicitPath(const tTerminalAction& action, u64 record
     const tRoute& path = action.path;
     const tNameView first = path.front().str();
     const tNameView last = path.back().str();
-    model.channels.getSwitchChannelDataRef(first, status);
-    model.channels.getSwitchChannelDataRef(last, status);
+    const tSwitchChannelData& firstData = model.channels.getSwitchChannelDataRef(first, status);
+    const tSwitchChannelData& lastData = model.channels.getSwitchChannelDataRef(last, status);
     if (status.isFatal()) return;
     if (model.matrix.areConnected(first, last) != 0) return raiseStatus200179(kNullGUID, first, last, status);
-    checkConnectable(first, last, model, status);
+    checkConnectable({first, firstData}, {last, lastData}, model, status);
     validateExplicitPath(path, 0, model, status);
     connectAlongPath(path, recordedAt, model, relayActions, status);
 }
@@ -150,13 +150,13 @@ u64 tPathManager::disconnectExplicitPath(
     return disconnectAlongPath(action.path, model, relayActions, status);
 }
 
-void tPathManager::checkConnectable(tNameView ch1, tNameView ch2, tPathModel& model, tStatus2& status) noexcept
+void tPathManager::checkConnectable(
+    tKnownChannel one, tKnownChannel other, tPathModel& model, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
+    const auto [ch1, data1] = one;
+    const auto [ch2, data2] = other;
     if (sameName(ch1, ch2)) return raiseStatus200187(kNullGUID, ch1, status);
-    const tSwitchChannelData& data1 = model.channels.getSwitchChannelDataRef(ch1, status);
-    const tSwitchChannelData& data2 = model.channels.getSwitchChannelDataRef(ch2, status);
-    if (status.isFatal()) return;
     if (!data1.source.empty() && !data2.source.empty() && !sameName(data1.source, data2.source))
         return raiseStatus200188(kNullGUID, ch1, ch2, data1.source, data2.source, status);
     if (data1.getUsage(status) == kReservedForRouting) return raiseStatus200189(kNullGUID, ch1, status);

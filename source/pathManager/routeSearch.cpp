@@ -93,10 +93,11 @@ private:
         return i >= 0 && j >= 0 && (pairs_[i][j] & nPairBit::kNoDirectConnection) == 0;
     }
 
-    // Whether `channel` is an input of the MUX whose common channel is `node`.
-    bool isInputOf(u32 node, tNameView channel, tStatus2& status) const noexcept
+    // Whether the channel of matrix index `channel` is an input of the MUX whose common channel is
+    // `node`. Asked only of pairs that may be hops, whose indices are both known.
+    bool isInputOf(u32 node, i64 channel) const noexcept
     {
-        return nodes_[node].common && model_.muxList.isMUXInputChannelInList(nodes_[node].name, channel, status) != 0;
+        return nodes_[node].common && model_.muxList.isInputAt(nodes_[node].index, channel);
     }
 
     // A step that needs more hops than the bound allows; the search below a larger bound might take it.
@@ -175,21 +176,21 @@ private:
         const i64 target = model_.matrix.indexOf(to_);
         const i64 i = nodes_[m].index;
         if (target >= 0 && i >= 0 && (pairs_[i][target] & nPairBit::kNoDirectConnection) == 0 &&
-            !isInputOf(m, to_, status)) {
+            !isInputOf(m, target)) {
             if (kind_ == tKind::kAny || linesMayBeFree(m, to_)) return 1;
             if (deadEnds_) return kDead;
         }
         bool measured = false;
         u32 best = kDead;
         for (u32 y = 0; y < candidateCount(); ++y) {
-            if (y == m || !nodes_[y].candidate || !mayConnect(m, y) || isInputOf(m, nameOf(y), status)) continue;
+            if (y == m || !nodes_[y].candidate || !mayConnect(m, y) || isInputOf(m, nodes_[y].index)) continue;
             if (kind_ == tKind::kShortestFree && !linesMayBeFree(m, nameOf(y))) continue;
             if (!measured) {
                 std::ranges::fill(apart_, kUnknown);
                 if (!measure(m, apart_, status)) return kDead;
                 measured = true;
             }
-            best = std::min(best, apart_[2ull * y + (isInputOf(y, nameOf(m), status) ? 1 : 0)]);
+            best = std::min(best, apart_[2ull * y + (isInputOf(y, nodes_[m].index) ? 1 : 0)]);
         }
         return best < kDead ? best + 1 : kDead;
     }
@@ -215,7 +216,7 @@ private:
             if (!takes(v) || i < 0 || target < 0 || (pairs_[i][target] & nPairBit::kNoDirectConnection) != 0) continue;
             for (u32 state = 0; state < (hasInputState(v) ? 2u : 1u); ++state) {
                 if (at(v, state) != kUnknown) continue;
-                if (state == 1 && isInputOf(v, to_, status)) continue;  // its own MUX blocks the last hop
+                if (state == 1 && isInputOf(v, target)) continue;  // its own MUX blocks the last hop
                 u32 hops = 1;
                 if (checkLines && !linesMayBeFree(v, to_)) {
                     if (!deadEnds_) continue;
@@ -239,10 +240,10 @@ private:
             for (u32 p = 0; p < total; ++p) {
                 if (!takes(p) || settled(p) || !mayConnect(p, c)) continue;
                 // From p the search enters c in the state that p's being one of c's inputs gives it.
-                if (isInputOf(c, nameOf(p), status) != (cState == 1)) continue;
+                if (isInputOf(c, nodes_[p].index) != (cState == 1)) continue;
                 if (checkLines && !linesMayBeFree(p, nameOf(c))) continue;
                 for (u32 state = 0; state < (hasInputState(p) ? 2u : 1u); ++state) {
-                    if (at(p, state) != kUnknown || (state == 1 && isInputOf(p, nameOf(c), status))) continue;
+                    if (at(p, state) != kUnknown || (state == 1 && isInputOf(p, nodes_[c].index))) continue;
                     at(p, state) = hops;
                     if (p != start()) queue_.pushBack(2 * p + state);
                 }
@@ -311,9 +312,9 @@ private:
     void enter(u32 at, u32 c, u32 bound, tStatus2& status) noexcept
     {
         // Entered from one of its inputs, a MUX common channel may not go on to another.
-        const bool fromInput = isInputOf(c, nameOf(at), status);
+        const bool fromInput = isInputOf(c, nodes_[at].index);
         if (!withinBound(distance(c, fromInput ? 1 : 0), bound)) return;
-        const bool toInput = !fromInput && isInputOf(at, nameOf(c), status);
+        const bool toInput = !fromInput && isInputOf(at, nodes_[c].index);
         model_.matrix.setVisited(nameOf(c));
         tBlocked blocked = kNone;
         if (fromInput) {

@@ -75,7 +75,12 @@ private:
         tRelayActions& relayActions, tStatus2& status) noexcept;
     static u64 disconnectExplicitPath(
         const tTerminalAction& action, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
-    static void checkConnectable(tNameView ch1, tNameView ch2, tPathModel& model, tStatus2& status) noexcept;
+    // A channel's name with its record, which the caller has looked up already.
+    struct tKnownChannel {
+        tNameView name;
+        const tSwitchChannelData& data;
+    };
+    static void checkConnectable(tKnownChannel one, tKnownChannel other, tPathModel& model, tStatus2& status) noexcept;
     static void checkMUXConflict(tNameView a, tNameView b, tPathModel& model, tStatus2& status) noexcept;
     static u32 isMUXConflict(tNameView a, tNameView b, tPathModel& model, tStatus2& status) noexcept;
     static void validateExplicitPath(const tRoute& path, u32 k, tPathModel& model, tStatus2& status) noexcept;

@@ -10,6 +10,7 @@ void tDriver::recordLazyMUXPaths(
     const tTerminalActions& actions, tSwitchState& state, tLazyMUXPaths& paths, tStatus2& status) noexcept
 {
     const tMUXList& muxList = state.getMUXListRef(status);
+    if (muxList.getMapRef().empty()) return;  // no common channel, no path through one
     const tConnectionStateMatrix& matrix = state.getConnectionStateMatrixRef(status);
     const tRelayActionsForDirectConnection& directConnections = state.getRelayActionsForDirectConnectionRef(status);
     for (u64 a = 0; a < actions.size() && status.isNotFatal(); ++a) {

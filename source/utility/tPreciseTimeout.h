@@ -1,5 +1,6 @@
-// Timeouts on the precise time base that wait until their deadline with a platform time waster:
-// tPreciseSpinTimeout spins, tPreciseSleepTimeout sleeps.
+// Timeouts that wait until their deadline with a platform time waster, on the precise time base
+// unless another stopwatch is named: tPreciseSpinTimeout spins, tPreciseSleepTimeout and
+// tEfficientSleepTimeout sleep.
 #pragma once
 
 #include "platform/vek/time.h"
@@ -7,7 +8,7 @@
 
 namespace nQVKOR100 {
 
-template <class Waster> class tPreciseTimeout {
+template <class Waster, class Timer = tPreciseTimer> class tPreciseTimeout {
 public:
     // The deadline follows deadlineFor; the stopwatch starts now when `startNow` is set.
     tPreciseTimeout(u64 duration, tTimeUnit unit, bool startNow, tStatus2& status) noexcept
@@ -47,14 +48,15 @@ public:
     u64 deadline() const noexcept { return deadline_; }
 
 private:
-    static constexpr tTimeUnit kUnit = tPreciseTimer::kUnit;
+    static constexpr tTimeUnit kUnit = Timer::kUnit;
 
-    tPreciseTimer watch_;
+    Timer watch_;
     u64 deadline_ = 0;
     bool started_ = false;
 };
 
 using tPreciseSpinTimeout = tPreciseTimeout<nQVVEK100::tTimerTimeWasterSpin>;
+using tEfficientSleepTimeout = tPreciseTimeout<nQVVEK100::tTimerTimeWasterSleep, tEfficientTimer>;
 
 class tPreciseSleepTimeout : public tPreciseTimeout<nQVVEK100::tTimerTimeWasterSleep> {
 public:

@@ -2,7 +2,6 @@
 // 2 open, 0 absent); bank 34 takes its closed mask. Command time 4000, typical time 416, template
 // 0x23000000.
 #include "tests/command/commandTesting.h"
-#include "tests/support/leakCheck.h"
 
 namespace {
 
@@ -11,7 +10,7 @@ using namespace nQVTest;
 using nQVHost::tTopology;
 using tWords = std::vector<u32>;
 
-class CA1Command : public ::testing::Test {
+class CA1Command : public tCommandTest {
 protected:
     // Bank 2 full, two relays of bank 34; close settling 5000 gives a settle delay of 1416.
     void SetUp() override
@@ -21,19 +20,8 @@ protected:
         device.relay(relayName(273), 273).closed();
         device.timing().closeSettling = 5000;
         state = load(device);
+        command = createCommand("nQVKOR100::tCA1Command");
     }
-    std::vector<u32> run(const std::vector<tStep>& steps)
-    {
-        EXPECT_EQ(command->getImmediateCommands(actionsOf(steps), words, *state, 1, status), 0u);
-        return wordsOf(words);
-    }
-
-    tLeakCheck leaks;
-    tTopology device;
-    tSwitchStatePtr state;
-    tCommandPtr command = createCommand("nQVKOR100::tCA1Command");
-    tCommandList words;
-    tStatus2 status;
 };
 
 TEST_F(CA1Command, EncodesTimingActions)

@@ -1,5 +1,6 @@
 // What the command tests share: relay actions written out, command objects created by their
-// registered names, devices whose relay kN has the number N, and the relay state read back.
+// registered names, devices whose relay kN has the number N, the relay state read back, and the
+// fixture of a test that runs steps through one command object.
 #pragma once
 
 #include "connectionState/tSwitchState.h"
@@ -7,6 +8,7 @@
 #include "interfaces/iCommand.h"
 #include "platform/ulm/tObject.h"
 #include "status/tStatus.h"
+#include "tests/support/leakCheck.h"
 #include "tests/support/switchStates.h"
 
 #include <gtest/gtest.h>
@@ -113,5 +115,24 @@ inline nQVHost::tRelayStateImage relayStateOf(const nQVKOR100::tSwitchState& sta
 {
     return contentOf(state).relayState;
 }
+
+// A command test: the device it declares, its loaded switch state, a command object and the words
+// of the last call.
+class tCommandTest : public ::testing::Test {
+protected:
+    // The immediate words of the steps, with relay usage counted; a drive limit may not be exceeded.
+    std::vector<u32> run(const std::vector<tStep>& steps)
+    {
+        EXPECT_EQ(command->getImmediateCommands(actionsOf(steps), words, *state, 1, status), 0u);
+        return wordsOf(words);
+    }
+
+    tLeakCheck leaks;
+    nQVHost::tTopology device;
+    tSwitchStatePtr state;
+    tCommandPtr command;
+    nQVKOR100::tCommandList words;
+    nQVTESK100::tStatus2 status;
+};
 
 }  // namespace nQVTest

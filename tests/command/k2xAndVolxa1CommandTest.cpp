@@ -1,7 +1,6 @@
 // The chassis modules that take whole words: K2X and K23 (pairs of a mask and levels, K23
 // active-low) and the A1 modules K51, K52 (one closed relay in each group of four) and K53.
 #include "tests/command/commandTesting.h"
-#include "tests/support/leakCheck.h"
 
 namespace {
 
@@ -10,7 +9,7 @@ using namespace nQVTest;
 using nQVHost::tTopology;
 using tWords = std::vector<u32>;
 
-class WordModules : public ::testing::Test {
+class WordModules : public tCommandTest {
 protected:
     void loadDevice(const char* className, const std::function<void(tTopology&)>& adjust = {})
     {
@@ -20,24 +19,12 @@ protected:
         state = load(device);
         command = createCommand(className);
     }
-    std::vector<u32> run(const std::vector<tStep>& steps)
-    {
-        EXPECT_EQ(command->getImmediateCommands(actionsOf(steps), words, *state, 1, status), 0u);
-        return wordsOf(words);
-    }
     std::vector<u32> transition()
     {
         command->getSwitchStateTransitionCommands(words, *state, tSwitchStateTransition::kFromUnknownState,
             tSwitchStateTransitionOptimizationType::kReset, status);
         return wordsOf(words);
     }
-
-    tLeakCheck leaks;
-    tTopology device;
-    tSwitchStatePtr state;
-    tCommandPtr command;
-    tCommandList words;
-    tStatus2 status;
 };
 
 TEST_F(WordModules, K2XAndK23DifferInPolarity)

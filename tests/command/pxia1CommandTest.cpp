@@ -1,7 +1,6 @@
 // The PXIA1 command class: 16-bit words, bank in bits 8 to 13 and its closed mask in bits 0 to 7,
 // settle after the word in bit 15, generate a trigger after it in bit 14.
 #include "tests/command/commandTesting.h"
-#include "tests/support/leakCheck.h"
 
 namespace {
 
@@ -10,25 +9,14 @@ using namespace nQVTest;
 using nQVHost::tTopology;
 using tWords = std::vector<u32>;
 
-class PXIA1Command : public ::testing::Test {
+class PXIA1Command : public tCommandTest {
 protected:
     void SetUp() override
     {
         declareRelays(device, 48);
         state = load(device);
+        command = createCommand("nQVKOR100::tPXIA1Command");
     }
-    std::vector<u32> run(const std::vector<tStep>& steps)
-    {
-        EXPECT_EQ(command->getImmediateCommands(actionsOf(steps), words, *state, 1, status), 0u);
-        return wordsOf(words);
-    }
-
-    tLeakCheck leaks;
-    tTopology device;
-    tSwitchStatePtr state;
-    tCommandPtr command = createCommand("nQVKOR100::tPXIA1Command");
-    tCommandList words;
-    tStatus2 status;
 };
 
 TEST_F(PXIA1Command, MergesChangesAndRidesFlagsOnTheLastWord)

@@ -54,6 +54,15 @@ TEST(DirectConnections, TheKeyPutsTheSmallerNameFirstWithoutSeparator)
     EXPECT_EQ(pair.lists.getMapRef().size(), 2u);
     EXPECT_EQ(
         described(pair.lists.getRelayActionsForConnect(u"bc", u"a", pair.status)), (tList{u"open k3", u"close k2"}));
+    // Names of any length, short and long keys alike.
+    for (u64 length : {31u, 32u, 33u, 200u}) {
+        const std::u16string a(length, u'x');
+        const std::u16string b = u"Y" + std::u16string(length, u'y');
+        pair.lists.setLazyCloseRelayList(a, b, u"k4", pair.status);
+        EXPECT_EQ(pair.lists.hasOnlyLazyRelayLists(b, a, pair.status), 1u) << length;
+        std::u16string upper(length, u'X');
+        EXPECT_EQ(described(pair.lists.getRelayActionsForConnect(b, upper, pair.status)), (tList{u"close k4"}));
+    }
     EXPECT_EQ(pair.status.getCode(), 0);
 }
 

@@ -98,6 +98,35 @@ TEST(MUXList, BlockingAMUXLeavesEveryByteAsItFoundItAndNests)
     EXPECT_EQ(matrix.canConnectDirectly(u"!", u"a"), 1u);
 }
 
+// The index by channel answers as the names do, for the channels of the matrix it was built over.
+TEST(MUXList, TheIndexByChannelAnswersAsTheNamesDo)
+{
+    nQVTest::tLeakCheck leaks;
+    tReadMatrix read(threeChannelBlock());  // "!" 0, "a" 1, "0" 2
+    tStatus2 status;
+    tMUXList list(status);
+    list.addMUXList(u"!", u"A,x,0", status);  // x is no channel
+    list.addMUXList(u"y", u"a", status);  // nor is y
+    list.addMUXList(u"a", u"0", status);
+    list.indexInputs(read.matrix, status);
+    ASSERT_EQ(status.getCode(), 0);
+    const char16_t* names[] = {u"!", u"a", u"0"};
+    for (u64 common = 0; common < 3; ++common)
+        for (u64 input = 0; input < 3; ++input)
+            EXPECT_EQ(
+                list.isInputAt(common, input), list.isMUXInputChannelInList(names[common], names[input], status) != 0)
+                << common << " " << input;
+    EXPECT_TRUE(list.isInputAt(0, 2));
+    EXPECT_FALSE(list.isInputAt(2, 0));
+    EXPECT_FALSE(list.isInputAt(~u64{0}, 1));
+
+    // A list added after the index drops it: no stale answer survives.
+    list.addMUXList(u"0", u"!", status);
+    EXPECT_FALSE(list.isInputAt(0, 2));
+    list.indexInputs(read.matrix, status);
+    EXPECT_TRUE(list.isInputAt(2, 0));
+}
+
 // The three operations that need a common channel refuse any other name at one site.
 TEST(MUXList, ANameThatIsNoCommonChannelIsRefusedAtOneSite)
 {

@@ -2,16 +2,14 @@
 // carrier (see randomRequests.h for the requests and the rules). A failure names the architecture,
 // the seed and the request, so that the run can be repeated.
 #include "tests/faults/randomRequests.h"
-#include "host/models/tChassisModules.h"
-#include "host/models/tPXIA1Registers.h"
 #include "platform/garn/routingControl.h"
 #include "platform/sarp/interconnectControl.h"
 #include "status/codes.h"
 #include "switchDriver/controlCodes.h"
 #include "tests/support/leakCheck.h"
-#include "tests/support/registriesReady.h"
+#include "tests/support/registriesWarm.h"
 #include "tests/support/tesselDeviceBench.h"
-#include "tests/switchDriver/modelledDriver.h"
+#include "tests/switchDriver/driverLives.h"
 
 #include <iostream>
 
@@ -24,88 +22,38 @@ using namespace nQVTest;
 using namespace nQVTest::nRandomRequests;
 using namespace nQVKOR100;
 
-enum class tModel { kCA, kPXIA1, kVOLXA2, kK53, kK2X, kK23 };
-
-// One architecture on its module. An undrivable relay is a relay number that the module's command
-// class refuses to encode while it still resets the module (0: none; where every bank must be
-// encodable for a reset, a relay beyond them would make the device unable to reset).
+// One architecture on its module: a driver row of the lives' table by its class. An undrivable
+// relay is a relay number that the module's command class refuses to encode while it still resets
+// the module (0: none; where every bank must be encodable for a reset, a relay beyond them would
+// make the device unable to reset).
 struct tArchitecture {
     const char* name;
     const char* className;
-    tModuleBus bus;
-    tCAArchitecture architecture;
-    const char* commandClass;
-    tModel model = tModel::kCA;
-    u32 signature = 0;  // the identification a PXI module shows
     bool small = false;  // eight relays, not sixteen
     u32 undrivable = 0;
+
+    const tDriverRow& row() const
+    {
+        return *std::find_if(std::begin(kRows), std::end(kRows),
+            [&](const tDriverRow& row) { return std::string_view(row.className) == className; });
+    }
 };
 
 const tArchitecture kArchitectures[] = {
-    {"CA1", "nQVKOR100::tCA1Driver", tModuleBus::kVOLX, tCAArchitecture::kCA1, "nQVKOR100::tCA1Command"},
-    {"CA2PXI", "nQVKOR100::tCA2DriverPXI", tModuleBus::kPXI, tCAArchitecture::kCA2,
-        "nQVKOR100::nCA2CommandSeeds::tK41Command"},
-    {"CA2VOLX", "nQVKOR100::tCA2DriverVOLX", tModuleBus::kVOLX, tCAArchitecture::kCA2,
-        "nQVKOR100::nCA2CommandSeeds::tK41Command"},
-    {"CA3", "nQVKOR100::tCA2AndCA3DriverLoader", tModuleBus::kPXI, tCAArchitecture::kCA3,
-        "nQVKOR100::nCA2CommandSeeds::tM46Command", tModel::kCA, 0x40133133},
-    {"PXIA1", "nQVKOR100::tPXIA1Driver", tModuleBus::kPXI, tCAArchitecture::kCA2, "nQVKOR100::tPXIA1Command",
-        tModel::kPXIA1},
-    {"VOLXA2", "nQVKOR100::tVOLXA2Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tVOLXA2Command",
-        tModel::kVOLXA2, 0, false, 64},
-    {"K53", "nQVKOR100::tVOLXA1Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tVOLXA1K53Command",
-        tModel::kK53, 0, true},
-    {"K21", "nQVKOR100::tK21Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tK2XCommand", tModel::kK2X},
-    {"K23", "nQVKOR100::tK23Driver", tModuleBus::kVOLX, tCAArchitecture::kCA2, "nQVKOR100::tK23Command", tModel::kK23},
-};
-
-std::unique_ptr<nQVHost::tLoggedRegisters> otherModelOf(const tArchitecture& row)
-{
-    switch (row.model) {
-    case tModel::kPXIA1: return std::make_unique<nQVHost::tPXIA1Registers>();
-    case tModel::kVOLXA2: return std::make_unique<nQVHost::tVOLXA2Registers>();
-    case tModel::kK53: return std::make_unique<nQVHost::tK53Registers>();
-    case tModel::kK2X: return std::make_unique<nQVHost::tK2XRegisters>();
-    case tModel::kK23: {
-        // At rest every active-low output is high: every relay is open.
-        auto k23 = std::make_unique<nQVHost::tK2XRegisters>(true);
-        k23->poke(nQVHost::tK2XRegisters::kRelays, 0xFFFFFFFF);
-        return k23;
-    }
-    default: return nullptr;
-    }
-}
-
-// The architecture's module in its place, and what its relays show.
-struct tPlacedModule {
-    explicit tPlacedModule(const tArchitecture& architecture) : row(architecture), other(otherModelOf(architecture))
-    {
-        if (other == nullptr)
-            module.emplace(row.bus, row.architecture);
-        else
-            module.emplace(row.bus, *other, row.model == tModel::kPXIA1 ? 16 : 32);
-        if (module->pxiModel() != nullptr) module->pxiModel()->signature = row.signature;
-    }
-    bool isClosed(u32 relay)
-    {
-        switch (row.model) {
-        case tModel::kPXIA1: return static_cast<nQVHost::tPXIA1Registers&>(*other).isClosed(relay);
-        case tModel::kVOLXA2: return static_cast<nQVHost::tVOLXA2Registers&>(*other).isClosed(relay);
-        case tModel::kK53: return static_cast<nQVHost::tK53Registers&>(*other).isClosed(relay);
-        case tModel::kK2X:
-        case tModel::kK23: return static_cast<nQVHost::tK2XRegisters&>(*other).isClosed(relay);
-        default: return module->registers.isClosed(relay);
-        }
-    }
-
-    const tArchitecture& row;
-    std::unique_ptr<nQVHost::tLoggedRegisters> other;
-    std::optional<tModelledModule> module;
+    {"CA1", "nQVKOR100::tCA1Driver"},
+    {"CA2PXI", "nQVKOR100::tCA2DriverPXI"},
+    {"CA2VOLX", "nQVKOR100::tCA2DriverVOLX"},
+    {"CA3", "nQVKOR100::tCA2AndCA3DriverLoader"},
+    {"PXIA1", "nQVKOR100::tPXIA1Driver"},
+    {"VOLXA2", "nQVKOR100::tVOLXA2Driver", false, 64},
+    {"K53", "nQVKOR100::tVOLXA1Driver", true},
+    {"K21", "nQVKOR100::tK21Driver"},
+    {"K23", "nQVKOR100::tK23Driver"},
 };
 
 tLayout layoutOf(const tArchitecture& row)
 {
-    return {.small = row.small, .undrivable = row.undrivable, .a2SelectRelays = row.model == tModel::kVOLXA2};
+    return {.small = row.small, .undrivable = row.undrivable, .a2SelectRelays = row.row().model == tModel::kVOLXA2};
 }
 
 void report(const std::string& name, u32 seed, const tRandomRun& run)
@@ -131,22 +79,22 @@ constexpr u32 kTesselRequests = 150;  // each asks about five times as many rela
 TEST_P(RandomRequests, KeepTheModuleAndTheModelTogether)
 {
     const tArchitecture& row = *GetParam();
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tDevice device = deviceFor(layoutOf(row));
     for (u32 seed : kSeeds) {
         tLeakCheck leaks;
-        tPlacedModule placed(row);
+        tRowModule placed(row.row());
         tNamedDriver driver(row.className);
         tStatus2 status;
         nQVHost::tConfiguration configuration;
         configuration.simulated = 0;
-        configuration.commandClass = row.commandClass;
+        configuration.commandClass = row.row().commandClass;
         configuration.primitiveCreationValue = tVOLXBench::kModuleID;
         driver.requests->initialize(kModelledDriverGUID, placed.module->deviceID(), status);
         driver.requests->configure(configuration, device.topology, status);
         ASSERT_EQ(status.getCode(), 0) << row.name << ": configure";
         tRandomRun run(row.name, device, seed);
-        bool kept = run.run(kRequests, *driver.requests, [&](u32 relay) { return placed.isClosed(relay); });
+        bool kept = run.run(kRequests, *driver.requests, [&](u32 relay) { return placed.isClosed(row.row(), relay); });
         report(row.name, seed, run);
         if (!kept) return;
     }
@@ -179,11 +127,11 @@ TEST_F(RandomRequests, KeepTheTesselCardAndTheModelTogether)
 // than go on from a relay state that the module does not have.
 TEST_F(RandomRequests, AResetThatCannotDriveTheModuleAsksForAnother)
 {
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tLeakCheck leaks;
-    const tArchitecture& pxia1 = *std::find_if(std::begin(kArchitectures), std::end(kArchitectures),
-        [](const tArchitecture& row) { return row.model == tModel::kPXIA1; });
-    tPlacedModule placed(pxia1);
+    const tDriverRow& pxia1 = *std::find_if(
+        std::begin(kRows), std::end(kRows), [](const tDriverRow& row) { return row.model == tModel::kPXIA1; });
+    tRowModule placed(pxia1);
     tTopology topology = multiplexer();
     topology.relay(u"kfar", 48 * 8);
     tNamedDriver driver(pxia1.className);
@@ -196,16 +144,16 @@ TEST_F(RandomRequests, AResetThatCannotDriveTheModuleAsksForAnother)
     driver.requests->connect(u"com", u"ch1", status);
     nQVVEK100::nTest::advanceVirtualClock(10'000'000);
     ASSERT_EQ(status.getCode(), 0);
-    ASSERT_TRUE(placed.isClosed(1));
+    ASSERT_TRUE(placed.isClosed(pxia1, 1));
 
     tStatus2 reset;
     driver.requests->resetSwitch(reset);
     EXPECT_EQ(reset.getCode(), kStatusInvalidArgument);
-    EXPECT_TRUE(placed.isClosed(1)) << "nothing reached the module";
+    EXPECT_TRUE(placed.isClosed(pxia1, 1)) << "nothing reached the module";
     tStatus2 next;
     driver.requests->connect(u"com", u"ch2", next);
     EXPECT_EQ(next.getCode(), kStatusPreviousCommandFailed);
-    EXPECT_FALSE(placed.isClosed(2));
+    EXPECT_FALSE(placed.isClosed(pxia1, 2));
 }
 
 std::vector<const tArchitecture*> architectures()

@@ -1,5 +1,6 @@
 // Register storage with simulation over a modelled PXI module: what reaches the module's registers,
 // what stays in the image, and the PXI register's offsets, widths and bus codes.
+#include "platform/tolm/hwStorage.h"
 #include "registers/tPXIRegister.h"
 #include "registers/tRegisterField.h"
 #include "tests/support/hardwareBench.h"
@@ -167,6 +168,31 @@ TEST(CopyBits, CopiesTheLowBitsAndTellsWhetherAnythingChanged)
     setError(status, kStatusInvalidArgument);
     EXPECT_EQ(copyBits(odd, bus, 8, status), 0u);
     EXPECT_EQ(odd[0], 0xF5);
+}
+
+// Whole bytes and single bits alike leave every bit outside the range as it was.
+TEST(CopyBitRange, CopiesOnlyTheRange)
+{
+    struct tCase {
+        u64 to, from, count;
+        u32 expected;
+    };
+    // 0x0000FFFF from source 0xA5C3F00F: worked out bit by bit.
+    const tCase cases[] = {
+        {0, 0, 32, 0xA5C3F00F},  // whole bytes
+        {8, 8, 12, 0x0003F0FF},  // a byte and four bits
+        {16, 0, 16, 0xF00FFFFF},  // bytes to another byte
+        {4, 0, 8, 0x0000F0FF},  // not on a byte
+        {0, 0, 0, 0x0000FFFF},
+    };
+    for (const tCase& c : cases) {
+        const u8 source[4] = {0x0F, 0xF0, 0xC3, 0xA5};
+        u8 destination[4] = {0xFF, 0xFF, 0x00, 0x00};
+        nQVTOLM100::copyBitRange(destination, c.to, source, c.from, c.count);
+        const u32 value =
+            u32{destination[0]} | u32{destination[1]} << 8 | u32{destination[2]} << 16 | u32{destination[3]} << 24;
+        EXPECT_EQ(value, c.expected) << "case " << (&c - cases);
+    }
 }
 
 // PXIA1 registers are 16 bits wide and numbered by their byte offset.

@@ -27,7 +27,7 @@ protected:
         ASSERT_EQ(status.getCode(), 0) << "control " << code;
     }
 
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tLeakCheck leaks;
     tSupervisorMap map;
 };

@@ -47,7 +47,7 @@ protected:
         tStatus2 status;
     };
 
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tLeakCheck leaks;
     tScanDevice device;
     tStatus2 status;

@@ -17,7 +17,7 @@
 #include "tests/command/commandTesting.h"
 #include "tests/pathManager/pathFixtures.h"
 #include "tests/support/primitiveDoubles.h"
-#include "tests/support/registriesReady.h"
+#include "tests/support/registriesWarm.h"
 
 #include <gtest/gtest.h>
 

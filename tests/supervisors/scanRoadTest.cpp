@@ -75,7 +75,7 @@ protected:
     }
     static tSoftwareActionStream& stream(tPrimitiveTask& task) { return task.facade().stream(); }
 
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tLeakCheck leaks;
     const tGUID guid{std::array<u8, 16>{0x5C, 0xA0}};
     tSupervisorMap map;

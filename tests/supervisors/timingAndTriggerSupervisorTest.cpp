@@ -33,7 +33,7 @@ protected:
     }
     tTimingSupervisor& supervisor() { return *brokerCast<tTimingSupervisor>(task.object()); }
 
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tLeakCheck leaks;
     tScanDevice device;
     tTimingSettings settings;
@@ -201,7 +201,7 @@ protected:
         trigger.configure(&settings, outcome);
     }
 
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tLeakCheck leaks;
     std::vector<std::unique_ptr<tScanDevice>> devices;
     tSupervisorMap map;

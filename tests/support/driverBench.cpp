@@ -199,29 +199,6 @@ u32 tBenchDriver::getArchitectureFlag(tStatus2& status) noexcept
 
 // The bench.
 
-namespace {
-
-template <class T> void warm(nQVKOR100::tPrimitivePool<T>& registry)
-{
-    const nQVULM100::tGUID nobody(std::array<u8, 16>{0xEE});
-    tStatus2 status;
-    registry.add(new nQVKOR100::tPrimitivePoolEntry<T>(nobody, nullptr, status), status);
-    registry.remove(nobody);
-}
-
-}  // namespace
-
-tRegistriesWarm::tRegistriesWarm()
-{
-    warm(nQVKOR100::fifoPrimitiveRegistry());
-    warm(nQVKOR100::timingPrimitiveRegistry());
-    warm(nQVKOR100::moduleStatusRegistry());
-    warm(nQVKOR100::switchStateRegistry());
-    warm(nQVKOR100::immediateModePrimitiveRegistry());
-    warm(nQVKOR100::relayCountRegistry());
-    warm(nQVKOR100::readHWRelayStateRegistry());
-}
-
 tCreatedDriver::~tCreatedDriver()
 {
     if (driver == nullptr) return;

@@ -19,6 +19,7 @@
 #include "interfaces/iTimingPrimitive.h"
 #include "switchDriver/tRegisterBasedSwitchDriver.h"
 #include "tests/support/primitiveDoubles.h"
+#include "tests/support/registriesWarm.h"
 
 #include <map>
 #include <memory>
@@ -181,12 +182,6 @@ struct tCreatedDriver {
     ~tCreatedDriver();
     nQVHost::tDriverRequests* operator->() const { return requests.get(); }
     tBenchDriver& bench() const;
-};
-
-// The registries keep their tables until unload: a test that counts kernel blocks has them made
-// before it starts counting. Declare it before the leak check.
-struct tRegistriesWarm {
-    tRegistriesWarm();
 };
 
 // Registers the bench's classes and starts a fresh control; withdraws them at the end.

@@ -16,7 +16,7 @@
 #include "host/topology/tTopology.h"
 #include "switchDriver/tessel/tTesselDeviceDriver.h"
 #include "tests/support/carrierDriverBench.h"
-#include "tests/support/registriesReady.h"
+#include "tests/support/registriesWarm.h"
 
 #include <optional>
 #include <string>
@@ -26,7 +26,7 @@ namespace nQVTest {
 
 // The carrier's and the card's capability records and the registries' tables stay until unload: a test that counts
 // kernel blocks has them made first. Declare it before the leak check.
-struct tTesselCachesWarm : tCarrierCachesWarm, tRegistriesReady {
+struct tTesselCachesWarm : tCarrierCachesWarm, tRegistriesWarm {
     tTesselCachesWarm()
     {
         nQVTESK100::tStatus2 status;

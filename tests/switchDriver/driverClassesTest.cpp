@@ -5,7 +5,7 @@
 // are those of the architecture, and whichever allocation of configure fails, it leaves nothing.
 #include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
-#include "tests/support/registriesReady.h"
+#include "tests/support/registriesWarm.h"
 #include "tests/switchDriver/driverLives.h"
 
 namespace {
@@ -36,7 +36,7 @@ protected:
 TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
 {
     const tDriverRow& row = *GetParam().row;
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tLeakCheck leaks;
     {
         tRowModule placed(row);
@@ -56,7 +56,7 @@ TEST_P(DriverClasses, LiveFromConfigureToDestructionAndLeaveNothingHeld)
 TEST_P(DriverClasses, AFailedAllocationOfConfigureLeavesNothingHeld)
 {
     const tDriverRow& row = *GetParam().row;
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tRowModule placed(row);
     tModelledModule& module = *placed.module;
     u64 points = sweepAllocations([&](const tFaultPoint& point) {

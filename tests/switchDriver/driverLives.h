@@ -12,7 +12,7 @@
 #include "platform/tolm/chassisControl.h"
 #include "platform/vek/deviceTreeControl.h"
 #include "platform/vek/timeControl.h"
-#include "tests/support/registriesReady.h"
+#include "tests/support/registriesWarm.h"
 #include "tests/switchDriver/modelledDriver.h"
 
 #include <algorithm>

@@ -45,7 +45,7 @@ private:
 
 class FIFOSupervisorOnThreads : public tVirtualClockTest {
 protected:
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tLeakCheck leaks;
     tScanDevice device;
 };

@@ -5,7 +5,7 @@
 #include "tests/hwPrimitives/fifo/fifoBenches.h"
 #include "tests/pathManager/pathFixtures.h"
 #include "tests/support/leakCheck.h"
-#include "tests/support/registriesReady.h"
+#include "tests/support/registriesWarm.h"
 #include "topography/tCA1And2RoutableResource.h"
 #include "topography/tPXIA1RoutableResource.h"
 #include "topography/tVOLXA2RoutableResource.h"
@@ -187,7 +187,7 @@ TEST(PXIA1RoutableResource, RoutesLinesAndChoosesSourcesFromItsTable)
 
 TEST(VOLXA2RoutableResource, Bit15RequestsMustAgreeOnceBothAreMade)
 {
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tLeakCheck leaks;
     tVOLXA2ScanModule module(kDriver);
     tStatus2 status;

@@ -14,6 +14,32 @@ struct tFoldRange {
 
 #include "lib/utils/foldTables.inc"
 
+// The fold tables, for a unit beyond ASCII.
+u32 foldOutsideASCII(char16_t unit, char16_t out[3]) noexcept
+{
+    for (const tFoldRange& range : kFoldRanges) {
+        if (unit < range.first || unit > range.last) continue;
+        const char16_t* entry = range.entries + (unit - range.first) * range.width;
+        u32 count = 0;
+        while (count < range.width && entry[count] != 0) {
+            out[count] = entry[count];
+            ++count;
+        }
+        return count;
+    }
+    out[0] = unit;
+    return 1;
+}
+
+// Names are mostly ASCII, whose fold the first range holds too: A to Z fold to a to z, and every
+// other ASCII unit is its own fold. Inline, as the hashes and comparisons fold every unit.
+inline u32 foldUnit(char16_t unit, char16_t out[3]) noexcept
+{
+    if (unit >= 0x80) return foldOutsideASCII(unit, out);
+    out[0] = unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+    return 1;
+}
+
 // Walks the folded units of a range one at a time, folding one raw unit whenever it runs dry.
 class tFoldedCursor {
 public:
@@ -23,7 +49,7 @@ public:
     char16_t take() noexcept
     {
         if (taken_ == count_) {
-            count_ = foldCase(*next_++, units_);
+            count_ = foldUnit(*next_++, units_);
             taken_ = 0;
         }
         return units_[taken_++];
@@ -39,21 +65,7 @@ private:
 
 }  // namespace
 
-u32 foldCase(char16_t unit, char16_t out[3]) noexcept
-{
-    for (const tFoldRange& range : kFoldRanges) {
-        if (unit < range.first || unit > range.last) continue;
-        const char16_t* entry = range.entries + (unit - range.first) * range.width;
-        u32 count = 0;
-        while (count < range.width && entry[count] != 0) {
-            out[count] = entry[count];
-            ++count;
-        }
-        return count;
-    }
-    out[0] = unit;
-    return 1;
-}
+u32 foldCase(char16_t unit, char16_t out[3]) noexcept { return foldUnit(unit, out); }
 
 u32 foldedUnitCount(char16_t unit) noexcept
 {
@@ -109,16 +121,18 @@ u64 caseInsensitiveHash(std::u16string_view text) noexcept
     u64 hash = 5381;
     bool pending = false;
     u32 low = 0;
-    tFoldedCursor cursor(text.data(), text.data() + text.size());
-    while (!cursor.atEnd()) {
-        u32 unit = cursor.take();
-        if (!pending) {
-            low = unit;
-            pending = true;
-            continue;
+    for (char16_t raw : text) {
+        char16_t units[3];
+        const u32 count = foldUnit(raw, units);
+        for (u32 k = 0; k < count; ++k) {
+            if (!pending) {
+                low = units[k];
+                pending = true;
+                continue;
+            }
+            hash = hash * 33 + (low + 65536u * units[k]);
+            pending = false;
         }
-        hash = hash * 33 + (low + 65536u * unit);
-        pending = false;
     }
     if (pending) hash = hash * 33 + low;
     return hash;
@@ -129,7 +143,7 @@ u32 caseInsensitiveCharHash(const char16_t* first, const char16_t* end) noexcept
     u32 hash = 5381;
     for (const char16_t* unit = first; unit < end; ++unit) {
         char16_t units[3];
-        foldCase(*unit, units);
+        foldUnit(*unit, units);
         hash = hash * 33 + units[0];
     }
     return hash;

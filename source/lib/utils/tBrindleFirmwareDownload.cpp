@@ -104,15 +104,8 @@ void waitOnePeriod(tTimeUnit unit) noexcept
         }
         return;
     }
-    tEfficientTimer watch;
-    watch.start(own);
-    u64 deadline = deadlineFor(period, tTimeUnit::kPicoseconds, watch.timebase(), own);
-    for (;;) {
-        u64 elapsed = watch.getElapsedTime(tEfficientTimer::kUnit, own);
-        if (own.isFatal() || elapsed >= deadline || !nQVVEK100::tTimerTimeWasterSleep::canSleepNow()) return;
-        nQVVEK100::tTimerTimeWasterSleep::wait(convertTimeUnits(
-            deadline - elapsed, tEfficientTimer::kUnit, nQVVEK100::tTimerTimeWasterSleep::kResolutionUnit, own));
-    }
+    tEfficientSleepTimeout timeout(period, tTimeUnit::kPicoseconds, true, own);
+    timeout.waitForExpiration(own);
 }
 
 }  // namespace

@@ -24,10 +24,11 @@ public:
     }
 };
 
-// Name equality for any two views.
+// Name equality for any two views. Names are mostly looked up as they were written, and equal units
+// need no folding.
 inline bool sameName(std::u16string_view a, std::u16string_view b) noexcept
 {
-    return caseInsensitiveCompare(a, b) == 0;
+    return a == b || caseInsensitiveCompare(a, b) == 0;
 }
 
 }  // namespace nQVCALD100

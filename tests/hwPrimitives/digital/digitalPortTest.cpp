@@ -9,7 +9,7 @@
 #include "tests/command/commandTesting.h"
 #include "tests/support/hardwareBench.h"
 #include "tests/support/leakCheck.h"
-#include "tests/support/registriesReady.h"
+#include "tests/support/registriesWarm.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ protected:
         return borrowed != nullptr && status.getCode() == 0;
     }
 
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tLeakCheck leaks;
     tCARegisters registers;
     tPXIBench bench;

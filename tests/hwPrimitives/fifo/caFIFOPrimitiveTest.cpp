@@ -26,13 +26,6 @@ constexpr u32 kOutputLine5 = 0x2D00000C;
 constexpr u32 kFinalEnd = 0x2C000000;
 constexpr u32 kContinuousEnd = 0x2B000000;
 
-tCommandList listOf(const tWords& words)
-{
-    tCommandList list;
-    for (u32 word : words) list.pushBack(word);
-    return list;
-}
-
 using tPrimitivePtr = tOwned<tCA1And2FIFOPrimitive>;
 
 class CAFIFOPrimitive : public ::testing::TestWithParam<tCAArchitecture> {

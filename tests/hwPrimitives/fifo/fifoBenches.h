@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace nQVTest {
 
@@ -31,6 +32,14 @@ inline tTimingInfo closeSettling(u32 close)
     timing.setOpenSettlingTime(close, status);
     timing.setCloseSettlingTime(close, status);
     return timing;
+}
+
+// The command words of a scan as a FIFO primitive takes them.
+inline nQVKOR100::tCommandList listOf(const std::vector<u32>& words)
+{
+    nQVKOR100::tCommandList list;
+    for (u32 word : words) list.pushBack(word);
+    return list;
 }
 
 template <class T> using tOwned = std::unique_ptr<T, nQVVEK100::tKernelDelete>;

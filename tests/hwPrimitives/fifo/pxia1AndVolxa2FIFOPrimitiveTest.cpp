@@ -10,7 +10,7 @@
 #include "tests/pathManager/pathFixtures.h"
 #include "tests/support/leakCheck.h"
 #include "tests/support/primitiveDoubles.h"
-#include "tests/support/registriesReady.h"
+#include "tests/support/registriesWarm.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +22,6 @@ using namespace nQVKOR100;
 using namespace nQVTest;
 using nQVHost::tPXIA1Registers;
 using tWords = std::vector<u32>;
-
-tCommandList listOf(const tWords& words)
-{
-    tCommandList list;
-    for (u32 word : words) list.pushBack(word);
-    return list;
-}
 
 constexpr u32 kBank0Relay0 = 0x0001;
 constexpr u32 kBank0Relay1 = 0x0002;
@@ -190,7 +183,7 @@ protected:
         ASSERT_EQ(status.getCode(), 0);
     }
 
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tLeakCheck leaks;
     tVOLXA2ScanModule module{kVOLXA2GUID};
     tNamingCommand command;

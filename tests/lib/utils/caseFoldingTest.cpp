@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using namespace nQVCALD100;
@@ -38,6 +40,13 @@ TEST(CaseFolding, FoldsOnlyInsideTheRanges)
     EXPECT_EQ(out[0], u'\u0391');
     EXPECT_EQ(foldCase(u'\u2160', out), 1u);
     EXPECT_EQ(out[0], u'\u2170');
+    // ASCII folds only A to Z, and nothing next to them.
+    const std::pair<char16_t, char16_t> ascii[] = {
+        {u'@', u'@'}, {u'A', u'a'}, {u'Z', u'z'}, {u'[', u'['}, {u'a', u'a'}, {u'0', u'0'}, {u'\x7F', u'\x7F'}};
+    for (auto [unit, fold] : ascii) {
+        EXPECT_EQ(foldCase(unit, out), 1u);
+        EXPECT_EQ(out[0], fold) << static_cast<u32>(unit);
+    }
 }
 
 TEST(CaseFolding, FoldedLengthFoldsInPlace)
@@ -64,6 +73,7 @@ TEST(CaseFolding, HashesAreThoseOfTheStreamFormat)
     EXPECT_EQ(caseInsensitiveHash(u"ABC"), 217806633u);
     // A multi-unit fold pairs across unit boundaries: "ß" hashes as "ss".
     EXPECT_EQ(caseInsensitiveHash(u"\u00DF"), caseInsensitiveHash(u"ss"));
+    EXPECT_EQ(caseInsensitiveHash(u"x\u00DFy"), caseInsensitiveHash(u"XSSY"));
 
     EXPECT_EQ(caseInsensitiveCharHash(u""), 5381u);
     EXPECT_EQ(caseInsensitiveCharHash(u"A"), 177670u);

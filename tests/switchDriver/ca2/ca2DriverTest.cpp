@@ -11,7 +11,7 @@
 #include "switchDriver/tBorrowed.h"
 #include "tests/support/faultSweep.h"
 #include "tests/support/leakCheck.h"
-#include "tests/support/registriesReady.h"
+#include "tests/support/registriesWarm.h"
 #include "tests/switchDriver/modelledDriver.h"
 
 #include <algorithm>
@@ -64,7 +64,7 @@ protected:
         EXPECT_EQ(nQVTOLM100::nTest::interconnectRegistrations(tVOLXBench::kCommunicator), 0u);
     }
 
-    tRegistriesReady ready;
+    tRegistriesWarm ready;
     tLeakCheck leaks;
 };
 

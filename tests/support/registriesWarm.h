@@ -1,7 +1,7 @@
-// The registries keep the tables that their first entries make them grow, for the life of the
-// module. A fixture whose leak check must not count those tables declares this before the check.
-// It grows them on every use: a test that unloads and loads the module again leaves new, empty
-// registries behind, and an entry added to a grown table takes nothing that stays.
+// The registries keep the tables that their first entries make them grow, until the module is
+// unloaded. A test that counts kernel blocks declares this before its leak check, so that the tables
+// are there before it starts counting; it warms them on every construction, since a reloaded module
+// starts with none.
 #pragma once
 
 #include "connectionState/tSwitchState.h"
@@ -13,29 +13,29 @@
 #include "interfaces/iTimingPrimitive.h"
 #include "registry/registries.h"
 
+#include <array>
+
 namespace nQVTest {
 
-struct tRegistriesReady {
-    tRegistriesReady()
+struct tRegistriesWarm {
+    tRegistriesWarm()
     {
-        grow(nQVKOR100::moduleStatusRegistry());
-        grow(nQVKOR100::immediateModePrimitiveRegistry());
-        grow(nQVKOR100::fifoPrimitiveRegistry());
-        grow(nQVKOR100::timingPrimitiveRegistry());
-        grow(nQVKOR100::switchStateRegistry());
-        grow(nQVKOR100::relayCountRegistry());
-        grow(nQVKOR100::readHWRelayStateRegistry());
+        warm(nQVKOR100::fifoPrimitiveRegistry());
+        warm(nQVKOR100::timingPrimitiveRegistry());
+        warm(nQVKOR100::moduleStatusRegistry());
+        warm(nQVKOR100::switchStateRegistry());
+        warm(nQVKOR100::immediateModePrimitiveRegistry());
+        warm(nQVKOR100::relayCountRegistry());
+        warm(nQVKOR100::readHWRelayStateRegistry());
     }
 
 private:
-    // Only a pool without a table yet: one built by a load of the module since the last growth.
-    template <class T> static void grow(nQVKOR100::tPrimitivePool<T>& pool)
+    template <class T> static void warm(nQVKOR100::tPrimitivePool<T>& registry)
     {
-        if (pool.capacity() != 0) return;
-        const nQVULM100::tGUID scratch(std::array<u8, 16>{0xEE, 0xEE});
+        const nQVULM100::tGUID nobody(std::array<u8, 16>{0xEE});
         nQVKOR100::tStatus2 status;
-        pool.add(new nQVKOR100::tPrimitivePoolEntry<T>(scratch, nullptr, status), status);
-        pool.remove(scratch);
+        registry.add(new nQVKOR100::tPrimitivePoolEntry<T>(nobody, nullptr, status), status);
+        registry.remove(nobody);
     }
 };
 
