@@ -28,15 +28,14 @@ private:
 //
 // A configure stream may ask for settling times of up to 71 minutes, and a switching request then
 // waits as long on the virtual clock, yielding between its looks at the module; each yield also
-// gives the processor away, which on a loaded machine costs a scheduler's time slice of wall time.
-// So each yield passes a second of virtual time (a wait overshoots its phase by at most that, which
-// no checked property depends on), and an input has an hour of virtual time for its requests
-// (timeLeft): the longest request yields some 17000 times, and the requests of one input no more
-// than an hour's worth besides.
+// gives the processor away, which on a loaded machine can cost a millisecond of wall time. So each
+// yield passes ten seconds of virtual time (a wait overshoots its phase by at most that, which no
+// checked property depends on), and an input has ten virtual minutes for its requests (timeLeft):
+// the longest request yields some 1700 times, and the requests of one input not many more.
 class tLoadedModule {
 public:
-    static constexpr u64 kYieldNs = 1'000'000'000;
-    static constexpr u64 kTimeBudgetNs = 3600'000'000'000;
+    static constexpr u64 kYieldNs = 10'000'000'000;
+    static constexpr u64 kTimeBudgetNs = 600'000'000'000;
 
     tLoadedModule();
     ~tLoadedModule();
