@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     nQVTESK100::tStatus2 status;
     carrier.start(status);
     nQVFuzz::require(status.getCode() == 0, "the carrier did not start");
-    while (!input.done()) {
+    while (!input.done() && module.timeLeft()) {
         u32 code = codeOf(input.u8At());
         std::optional<u64> room = kRooms[input.u8At() % kRooms.size()];
         std::vector<u8> bytes = input.bytes(input.u16At());

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
         tStatus2 run;
         task.configure(nQVULM100::brokerCast<nQVFENRA100::iPrimitiveSettings>(settings), run);
         task.reserve(map, run);
-        while (!input.done()) {
+        while (!input.done() && module.timeLeft()) {
             tStatus2 own;
             task.control(kControls[input.u8At() % kControls.size()], own);
             letTimePass();

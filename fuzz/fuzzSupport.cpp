@@ -20,8 +20,12 @@ tLoadedModule::tLoadedModule()
 {
     nQVVEK100::nTest::useVirtualClock(true);
     nQVVEK100::nTest::setVirtualSteps(nQVVEK100::nTest::kVirtualStepNs, kYieldNs);
+    startNs_ = nQVVEK100::nTest::virtualNowNs();
     require(module_.load() == 0, "DllInitialize failed");
 }
+
+// The benches that switch the virtual clock on again start it at the same time.
+bool tLoadedModule::timeLeft() const { return nQVVEK100::nTest::virtualNowNs() - startNs_ < kTimeBudgetNs; }
 
 tLoadedModule::~tLoadedModule() { module_.unload(); }
 

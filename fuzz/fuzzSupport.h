@@ -24,19 +24,29 @@ private:
 };
 
 // The module loaded on the virtual clock for the scope; when it is unloaded, nothing that it took
-// is still held. Each yield passes a time slice (kYieldNs), so that a settle wait of virtual
-// seconds, which a configure stream may well ask for, costs a few thousand looks and no more wall
-// time than a request of any other kind.
+// is still held.
+//
+// A configure stream may ask for settling times of up to 71 minutes, and a switching request then
+// waits as long on the virtual clock, yielding between its looks at the module; each yield also
+// gives the processor away, which on a loaded machine can cost a millisecond of wall time. So each
+// yield passes ten seconds of virtual time (a wait overshoots its phase by at most that, which no
+// checked property depends on), and an input has ten virtual minutes for its requests (timeLeft):
+// the longest request yields some 1700 times, and the requests of one input not many more.
 class tLoadedModule {
 public:
-    static constexpr u64 kYieldNs = 10'000'000;
+    static constexpr u64 kYieldNs = 10'000'000'000;
+    static constexpr u64 kTimeBudgetNs = 600'000'000'000;
 
     tLoadedModule();
     ~tLoadedModule();
     tLoadedModule(const tLoadedModule&) = delete;
     tLoadedModule& operator=(const tLoadedModule&) = delete;
 
+    // Whether the input's requests have used less than their virtual time: the next one is sent.
+    bool timeLeft() const;
+
 private:
+    u64 startNs_ = 0;
     tNothingHeld held_;
     nQVHost::tModuleLoader module_;
 };

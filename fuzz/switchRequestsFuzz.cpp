@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
         named.requests->initialize(nQVFuzz::kDriverGUID, nQVFuzz::kDeviceID, status);
         std::vector<u8> configuration = input.bytes(input.u32At());
         named.requests->send(nQVKOR100::kControlConfigure, configuration, nQVHost::tDriverRequests::kGrowable, status);
-        while (!input.done()) {
+        while (!input.done() && module.timeLeft()) {
             u32 code = nQVKOR100::kFirstControlCode +
                 input.u8At() % (nQVKOR100::kLastControlCode - nQVKOR100::kFirstControlCode + 1);
             std::optional<u64> room = kRooms[input.u8At() % kRooms.size()];

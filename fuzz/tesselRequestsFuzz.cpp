@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size)
     tStatus2 status;
     std::vector<u8> configuration = input.bytes(input.u32At());
     device.requests->send(nQVKOR100::kControlConfigure, configuration, nQVHost::tDriverRequests::kGrowable, status);
-    while (!input.done()) {
+    while (!input.done() && module.timeLeft()) {
         u8 selector = input.u8At();
         bool ofCarrier = (selector & 0x80) != 0;
         u32 code = ofCarrier ? nCarrier::kFirst + (selector & 0x7F) % (nCarrier::kLast - nCarrier::kFirst + 1)

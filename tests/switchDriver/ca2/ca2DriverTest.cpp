@@ -146,34 +146,35 @@ TEST_F(CA2Driver, TheResetLimitIs215000MicrosecondsWithOneLookAtTheLimit)
     expectNothingHeld();
 }
 
-// A close settling time of 0x0800032C, 134 seconds (from a mutated configure stream): the words of a
-// connect end in delay words for all of it, and the reset after it waits until the module is idle,
-// within its limit of twice the settling time. On yields of a 10 ms time slice that costs one look
-// for each slice, not minutes.
+// Close settling times from mutated configure streams, 134 and 3288 seconds: the words of a connect
+// end in delay words for all of it, and the reset after it waits until the module is idle, within
+// twice the settling time (truncated to 32 bits, which makes the second limit shorter than the
+// settling time itself). On yields that pass a second each, that costs one look for each second.
 TEST_F(CA2Driver, AResetWaitsOutALongSettlingTime)
 {
-    constexpr u32 kCloseSettling = 0x0800032C;
-    constexpr u64 kSlice = 10'000;
-    tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
-    tVirtualClock clock;
-    tCoarseClock slices(nQVVEK100::nTest::kVirtualStepNs, kSlice * 1000);
-    tNamedDriver driver(kPXIDriver);
-    tStatus2 status;
-    driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
-    nQVHost::tTopology device = multiplexer();
-    device.timing().closeSettling = kCloseSettling;
-    driver.requests->configure(realConfiguration(), device, status);
-    driver.requests->connect(u"com", u"ch1", status);
-    ASSERT_EQ(status.getCode(), 0);
-    u64 start = tVirtualClock::nowUs();
-    u64 yields = nQVVEK100::nTest::yieldCount();
-    driver.requests->resetSwitch(status);
-    EXPECT_EQ(status.getCode(), 0);
-    u64 waited = tVirtualClock::nowUs() - start;
-    EXPECT_GE(waited, kCloseSettling - 4000);
-    EXPECT_LT(waited, 2 * u64{kCloseSettling});
-    EXPECT_LE(nQVVEK100::nTest::yieldCount() - yields, waited / kSlice);
-    EXPECT_FALSE(module.registers.isClosed(1));
+    constexpr u64 kSlice = 1'000'000;  // microseconds
+    for (u32 closeSettling : {0x0800032Cu, 0xC4000000u}) {
+        tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
+        tVirtualClock clock;
+        tCoarseClock slices(nQVVEK100::nTest::kVirtualStepNs, kSlice * 1000);
+        tNamedDriver driver(kPXIDriver);
+        tStatus2 status;
+        driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+        nQVHost::tTopology device = multiplexer();
+        device.timing().closeSettling = closeSettling;
+        driver.requests->configure(realConfiguration(), device, status);
+        driver.requests->connect(u"com", u"ch1", status);
+        ASSERT_EQ(status.getCode(), 0);
+        u64 start = tVirtualClock::nowUs();
+        u64 yields = nQVVEK100::nTest::yieldCount();
+        driver.requests->resetSwitch(status);
+        EXPECT_EQ(status.getCode(), 0) << closeSettling;
+        u64 waited = tVirtualClock::nowUs() - start;
+        EXPECT_GE(waited, closeSettling - 4000) << closeSettling;
+        EXPECT_LT(waited, 2 * u64{closeSettling}) << closeSettling;
+        EXPECT_LE(nQVVEK100::nTest::yieldCount() - yields, waited / kSlice) << closeSettling;
+        EXPECT_FALSE(module.registers.isClosed(1)) << closeSettling;
+    }
 }
 
 TEST_F(CA2Driver, TheEEPROMTypeFollowsTheIdentificationRegister)
