@@ -106,10 +106,8 @@ u8 tConnectionStateMatrix::pairByte(tNameView a, tNameView b) const noexcept
     return i < 0 || j < 0 ? kNoDirectConnection : pairBytes_[i][j];
 }
 
-void tConnectionStateMatrix::changePair(tNameView a, tNameView b, u8 set, u8 clear) noexcept
+void tConnectionStateMatrix::changePair(i64 i, i64 j, u8 set, u8 clear) noexcept
 {
-    i64 i = indexOf(a);
-    i64 j = indexOf(b);
     if (i < 0 || j < 0) return;
     pairBytes_[i][j] = static_cast<u8>((pairBytes_[i][j] | set) & ~clear);
     pairBytes_[j][i] = static_cast<u8>((pairBytes_[j][i] | set) & ~clear);
@@ -158,14 +156,17 @@ u32 tConnectionStateMatrix::isNotVisited(tNameView c) const noexcept
 
 void tConnectionStateMatrix::setDirectlyConnected(tNameView a, tNameView b) noexcept
 {
-    changePair(a, b, kDirectlyConnected, 0);
+    setDirectlyConnected(indexOf(a), indexOf(b));
 }
 void tConnectionStateMatrix::clearDirectlyConnected(tNameView a, tNameView b) noexcept
 {
-    changePair(a, b, 0, kDirectlyConnected);
+    clearDirectlyConnected(indexOf(a), indexOf(b));
 }
-void tConnectionStateMatrix::setConnected(tNameView a, tNameView b) noexcept { changePair(a, b, kConnected, 0); }
-void tConnectionStateMatrix::clearConnected(tNameView a, tNameView b) noexcept { changePair(a, b, 0, kConnected); }
+void tConnectionStateMatrix::setConnected(tNameView a, tNameView b) noexcept { setConnected(indexOf(a), indexOf(b)); }
+void tConnectionStateMatrix::clearConnected(tNameView a, tNameView b) noexcept
+{
+    clearConnected(indexOf(a), indexOf(b));
+}
 void tConnectionStateMatrix::setVisited(tNameView c) noexcept { changeVisited(c, kVisited, 0); }
 void tConnectionStateMatrix::clearVisited(tNameView c) noexcept { changeVisited(c, 0, kVisited); }
 

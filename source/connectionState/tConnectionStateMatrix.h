@@ -63,6 +63,12 @@ public:
     void clearConnected(tNameView a, tNameView b) noexcept;
     void setVisited(tNameView c) noexcept;
     void clearVisited(tNameView c) noexcept;
+    // The same changes by index (see indexOf), for a caller that walks a path and looks each of its
+    // channels up once; an index below 0 changes nothing.
+    void setDirectlyConnected(i64 a, i64 b) noexcept { changePair(a, b, nPairBit::kDirectlyConnected, 0); }
+    void clearDirectlyConnected(i64 a, i64 b) noexcept { changePair(a, b, 0, nPairBit::kDirectlyConnected); }
+    void setConnected(i64 a, i64 b) noexcept { changePair(a, b, nPairBit::kConnected, 0); }
+    void clearConnected(i64 a, i64 b) noexcept { changePair(a, b, 0, nPairBit::kConnected); }
 
     // MUX blocking during a search: the pair cannot be used as a hop while it is reserved. A
     // reservation and its release leave every byte as they found it, and reservations nest.
@@ -97,7 +103,7 @@ private:
 
     linear_hash_table::tFound findByFold(tNameView channel) const noexcept;
     u8 pairByte(tNameView a, tNameView b) const noexcept;
-    void changePair(tNameView a, tNameView b, u8 set, u8 clear) noexcept;
+    void changePair(i64 i, i64 j, u8 set, u8 clear) noexcept;
     void changeVisited(tNameView c, u8 set, u8 clear) noexcept;
     u64 reservationSlot(std::pair<u64, u64> pair) const noexcept;
     bool holdsReservation(u64 slot, std::pair<u64, u64> pair) const noexcept;

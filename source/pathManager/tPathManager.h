@@ -109,7 +109,9 @@ private:
         const tRoute& route, u64 recordedAt, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
     static u64 disconnectAlongPath(
         const tRoute& route, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
-    static void clearHop(tNameView a, tNameView b, tPathModel& model, tStatus2& status) noexcept;
+    // Clears the hop between the channels at matrix indices `near` and `far`, and the routed-from
+    // mark of the far one.
+    static void clearHop(i64 near, i64 far, tNameView farName, tPathModel& model, tStatus2& status) noexcept;
     // Appends one relay action; a list that cannot grow gives -50352 and stays usable, so that an
     // undo can still append to it.
     static void appendRelayAction(const tRelayAction& action, tRelayActions& relayActions, tStatus2& status) noexcept;
