@@ -45,8 +45,20 @@ void recomputeSource(tNameView source, tPathModel& model, tStatus2& status) noex
 
 }  // namespace
 
-void tPathManager::connectAlongPath(
-    const tRoute& route, u64 recordedAt, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
+tPathManager::tEnds tPathManager::endsOf(tNameView first, tNameView last, const tPathModel& model) noexcept
+{
+    return {first, last, model.matrix.indexOf(first), model.matrix.indexOf(last)};
+}
+
+i64 tPathManager::indexOf(tNameView channel, const tEnds& ends, const tPathModel& model) noexcept
+{
+    if (sameName(channel, ends.first)) return ends.firstIndex;
+    if (sameName(channel, ends.last)) return ends.lastIndex;
+    return model.matrix.indexOf(channel);
+}
+
+void tPathManager::connectAlongPath(const tRoute& route, const tEnds& ends, u64 recordedAt, tPathModel& model,
+    tRelayActions& relayActions, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
     if (route.empty()) return setError(status, kStatusInvalidArgument);
@@ -54,8 +66,12 @@ void tPathManager::connectAlongPath(
     tLines reserved;  // every line claimed so far, in order
     u64 marked = 0;  // hops whose far channel or mark may have changed
     tLines lines;
-    // Each channel's matrix index is looked up once: `last` is that of the hop's near channel.
-    const i64 first = model.matrix.indexOf(route.front());
+    // Each channel's matrix index is found once, and the route's record keeps those that the table
+    // holds; `last` is that of the hop's near channel.
+    tLines indices;
+    if (!indices.reserve(route.size())) return setOutOfMemory(status);
+    const i64 first = indexOf(route.front(), ends, model);
+    if (first >= 0) indices.pushBack(static_cast<u32>(first));
     i64 last = first;
     for (u64 k = 0; k + 1 < route.size() && status.isNotFatal(); ++k) {
         const tNameView a = route[k].str();
@@ -77,8 +93,9 @@ void tPathManager::connectAlongPath(
         if (status.isFatal()) break;
         ++marked;
         if (far.getUsage(status) == kReservedForRouting && !assignName(far.routedFrom, a, status)) break;
-        const i64 next = model.matrix.indexOf(b);
+        const i64 next = indexOf(b, ends, model);
         model.matrix.setDirectlyConnected(last, next);
+        if (next >= 0) indices.pushBack(static_cast<u32>(next));
         last = next;
         const tSwitchChannelData& near = model.channels.getSwitchChannelDataRef(a, status);
         if (!near.source.empty())
@@ -88,14 +105,14 @@ void tPathManager::connectAlongPath(
         for (const tRelayAction& action : hopActions) appendRelayAction(action, relayActions, status);
     }
     // Recording the route is the last step that can fail, and it fails whole.
-    model.matrix.addPath(route, recordedAt, status);
+    model.matrix.addPath(route, std::move(indices), recordedAt, status);
     if (status.isNotFatal()) return model.matrix.setConnected(first, last);
 
     for (u64 i = reserved.size(); i-- > 0;)
         always([&](tStatus2& own) { model.reservation.unreserveLine(reserved[i], own); });
     for (u64 k = marked; k-- > 0;) {
         always([&](tStatus2& own) {
-            clearHop(model.matrix.indexOf(route[k]), model.matrix.indexOf(route[k + 1]), route[k + 1], model, own);
+            clearHop(indexOf(route[k], ends, model), indexOf(route[k + 1], ends, model), route[k + 1], model, own);
         });
     }
     // What spread over the new hops was the source of one of the two ends.
@@ -108,7 +125,7 @@ void tPathManager::connectAlongPath(
 }
 
 u64 tPathManager::disconnectAlongPath(
-    const tRoute& route, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
+    const tRoute& route, const tEnds& ends, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
 {
     constexpr u64 kNoPath = tConnectionStateMatrix::kNoPath;
     if (status.isFatal()) return kNoPath;
@@ -129,7 +146,7 @@ u64 tPathManager::disconnectAlongPath(
     u64 cleared = 0;
     tLines lines;
     // As in the connect, `last` is the matrix index of the hop's near channel.
-    const i64 first = model.matrix.indexOf(route.front());
+    const i64 first = indexOf(route.front(), ends, model);
     i64 last = first;
     for (u64 k = 0; k + 1 < route.size() && status.isNotFatal(); ++k) {
         const tNameView a = route[k].str();
@@ -148,7 +165,7 @@ u64 tPathManager::disconnectAlongPath(
         }
         if (status.isFatal()) break;
         ++cleared;
-        const i64 next = model.matrix.indexOf(b);
+        const i64 next = indexOf(b, ends, model);
         clearHop(last, next, b, model, status);
         last = next;
         for (const tRelayAction& action : hopActions) appendRelayAction(action, relayActions, status);
