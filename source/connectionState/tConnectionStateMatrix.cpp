@@ -98,18 +98,8 @@ i64 tConnectionStateMatrix::indexOf(tNameView channel) const noexcept
     return index < pairBytes_.size() ? index : -1;
 }
 
-// A pair with a name that the table does not hold reads as not connected and not connectable.
-u8 tConnectionStateMatrix::pairByte(tNameView a, tNameView b) const noexcept
+void tConnectionStateMatrix::changePair(i64 i, i64 j, u8 set, u8 clear) noexcept
 {
-    i64 i = indexOf(a);
-    i64 j = indexOf(b);
-    return i < 0 || j < 0 ? kNoDirectConnection : pairBytes_[i][j];
-}
-
-void tConnectionStateMatrix::changePair(tNameView a, tNameView b, u8 set, u8 clear) noexcept
-{
-    i64 i = indexOf(a);
-    i64 j = indexOf(b);
     if (i < 0 || j < 0) return;
     pairBytes_[i][j] = static_cast<u8>((pairBytes_[i][j] | set) & ~clear);
     pairBytes_[j][i] = static_cast<u8>((pairBytes_[j][i] | set) & ~clear);
@@ -133,19 +123,22 @@ u32 tConnectionStateMatrix::isDirectlyConnected(tNameView channel) const noexcep
 
 u32 tConnectionStateMatrix::areDirectlyConnected(tNameView a, tNameView b) const noexcept
 {
-    return (pairByte(a, b) & kDirectlyConnected) != 0 ? 1 : 0;
+    return areDirectlyConnected(indexOf(a), indexOf(b));
 }
 
 u32 tConnectionStateMatrix::areConnected(tNameView a, tNameView b) const noexcept
 {
-    return (pairByte(a, b) & kConnected) != 0 ? 1 : 0;
+    return areConnected(indexOf(a), indexOf(b));
 }
 
 u32 tConnectionStateMatrix::canConnectDirectly(tNameView a, tNameView b) const noexcept
 {
-    i64 i = indexOf(a);
-    i64 j = indexOf(b);
-    if (i < 0 || j < 0 || (pairBytes_[i][j] & kNoDirectConnection) != 0) return 0;
+    return canConnectDirectly(indexOf(a), indexOf(b));
+}
+
+u32 tConnectionStateMatrix::canConnectDirectly(i64 i, i64 j) const noexcept
+{
+    if ((pairByte(i, j) & kNoDirectConnection) != 0) return 0;
     return isReserved(i, j) ? 0 : 1;
 }
 
@@ -158,14 +151,17 @@ u32 tConnectionStateMatrix::isNotVisited(tNameView c) const noexcept
 
 void tConnectionStateMatrix::setDirectlyConnected(tNameView a, tNameView b) noexcept
 {
-    changePair(a, b, kDirectlyConnected, 0);
+    setDirectlyConnected(indexOf(a), indexOf(b));
 }
 void tConnectionStateMatrix::clearDirectlyConnected(tNameView a, tNameView b) noexcept
 {
-    changePair(a, b, 0, kDirectlyConnected);
+    clearDirectlyConnected(indexOf(a), indexOf(b));
 }
-void tConnectionStateMatrix::setConnected(tNameView a, tNameView b) noexcept { changePair(a, b, kConnected, 0); }
-void tConnectionStateMatrix::clearConnected(tNameView a, tNameView b) noexcept { changePair(a, b, 0, kConnected); }
+void tConnectionStateMatrix::setConnected(tNameView a, tNameView b) noexcept { setConnected(indexOf(a), indexOf(b)); }
+void tConnectionStateMatrix::clearConnected(tNameView a, tNameView b) noexcept
+{
+    clearConnected(indexOf(a), indexOf(b));
+}
 void tConnectionStateMatrix::setVisited(tNameView c) noexcept { changeVisited(c, kVisited, 0); }
 void tConnectionStateMatrix::clearVisited(tNameView c) noexcept { changeVisited(c, 0, kVisited); }
 
@@ -281,16 +277,21 @@ void tConnectionStateMatrix::addPath(const tRoute& path, u64 position, tStatus2&
 {
     if (status.isFatal()) return;
     tVector<u32> indices;
-    tName text;
-    if (!indices.reserve(path.size()) || !pathText(path, false, text)) {
-        setOutOfMemory(status);
-        return;
-    }
+    if (!indices.reserve(path.size())) return setOutOfMemory(status);
     for (const tName& name : path) {
         i64 index = indexOf(name);
         if (index < 0) return;  // a channel the table does not hold: nothing changes
         indices.pushBack(static_cast<u32>(index));
     }
+    addPath(path, std::move(indices), position, status);
+}
+
+void tConnectionStateMatrix::addPath(
+    const tRoute& path, tVector<u32>&& indices, u64 position, tStatus2& status) noexcept
+{
+    if (status.isFatal() || indices.size() != path.size()) return;
+    tName text;
+    if (!pathText(path, false, text)) return setOutOfMemory(status);
     if (countTooLarge(paths_.size(), status)) return;
     if (position > paths_.size()) position = paths_.size();
     // A path recorded at the end moves no other, and the texts need not be walked.

@@ -48,6 +48,10 @@ public:
     // Records the path before the one at `position` (at the end when there is none), so that undoing
     // a removal puts the path back where it was; the later paths move up by one.
     void addPath(const tRoute& path, u64 position, nQVTESK100::tStatus2& status) noexcept;
+    // The same with the indices of the path's channels, which the caller has looked up: fewer
+    // indices than channels means a channel the table does not hold, and nothing changes.
+    void addPath(
+        const tRoute& path, nQVVEK100::tVector<u32>&& indices, u64 position, nQVTESK100::tStatus2& status) noexcept;
     // The position the path had, or kNoPath when neither it nor its reverse was recorded.
     u64 removePath(const tRoute& path, nQVTESK100::tStatus2& status) noexcept;
 
@@ -63,6 +67,18 @@ public:
     void clearConnected(tNameView a, tNameView b) noexcept;
     void setVisited(tNameView c) noexcept;
     void clearVisited(tNameView c) noexcept;
+    // The same by index (see indexOf), for a caller that looks each channel up once; an index below 0
+    // is a name the table does not hold.
+    u32 areDirectlyConnected(i64 a, i64 b) const noexcept
+    {
+        return (pairByte(a, b) & nPairBit::kDirectlyConnected) != 0 ? 1 : 0;
+    }
+    u32 areConnected(i64 a, i64 b) const noexcept { return (pairByte(a, b) & nPairBit::kConnected) != 0 ? 1 : 0; }
+    u32 canConnectDirectly(i64 a, i64 b) const noexcept;
+    void setDirectlyConnected(i64 a, i64 b) noexcept { changePair(a, b, nPairBit::kDirectlyConnected, 0); }
+    void clearDirectlyConnected(i64 a, i64 b) noexcept { changePair(a, b, 0, nPairBit::kDirectlyConnected); }
+    void setConnected(i64 a, i64 b) noexcept { changePair(a, b, nPairBit::kConnected, 0); }
+    void clearConnected(i64 a, i64 b) noexcept { changePair(a, b, 0, nPairBit::kConnected); }
 
     // MUX blocking during a search: the pair cannot be used as a hop while it is reserved. A
     // reservation and its release leave every byte as they found it, and reservations nest.
@@ -96,8 +112,11 @@ private:
     };
 
     linear_hash_table::tFound findByFold(tNameView channel) const noexcept;
-    u8 pairByte(tNameView a, tNameView b) const noexcept;
-    void changePair(tNameView a, tNameView b, u8 set, u8 clear) noexcept;
+    u8 pairByte(i64 i, i64 j) const noexcept
+    {
+        return i < 0 || j < 0 ? nPairBit::kNoDirectConnection : pairBytes_[i][j];
+    }
+    void changePair(i64 i, i64 j, u8 set, u8 clear) noexcept;
     void changeVisited(tNameView c, u8 set, u8 clear) noexcept;
     u64 reservationSlot(std::pair<u64, u64> pair) const noexcept;
     bool holdsReservation(u64 slot, std::pair<u64, u64> pair) const noexcept;

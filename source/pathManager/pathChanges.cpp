@@ -45,8 +45,20 @@ void recomputeSource(tNameView source, tPathModel& model, tStatus2& status) noex
 
 }  // namespace
 
-void tPathManager::connectAlongPath(
-    const tRoute& route, u64 recordedAt, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
+tPathManager::tEnds tPathManager::endsOf(tNameView first, tNameView last, const tPathModel& model) noexcept
+{
+    return {first, last, model.matrix.indexOf(first), model.matrix.indexOf(last)};
+}
+
+i64 tPathManager::indexOf(tNameView channel, const tEnds& ends, const tPathModel& model) noexcept
+{
+    if (sameName(channel, ends.first)) return ends.firstIndex;
+    if (sameName(channel, ends.last)) return ends.lastIndex;
+    return model.matrix.indexOf(channel);
+}
+
+void tPathManager::connectAlongPath(const tRoute& route, const tEnds& ends, u64 recordedAt, tPathModel& model,
+    tRelayActions& relayActions, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
     if (route.empty()) return setError(status, kStatusInvalidArgument);
@@ -54,6 +66,13 @@ void tPathManager::connectAlongPath(
     tLines reserved;  // every line claimed so far, in order
     u64 marked = 0;  // hops whose far channel or mark may have changed
     tLines lines;
+    // Each channel's matrix index is found once, and the route's record keeps those that the table
+    // holds; `last` is that of the hop's near channel.
+    tLines indices;
+    if (!indices.reserve(route.size())) return setOutOfMemory(status);
+    const i64 first = indexOf(route.front(), ends, model);
+    if (first >= 0) indices.pushBack(static_cast<u32>(first));
+    i64 last = first;
     for (u64 k = 0; k + 1 < route.size() && status.isNotFatal(); ++k) {
         const tNameView a = route[k].str();
         const tNameView b = route[k + 1].str();
@@ -74,7 +93,10 @@ void tPathManager::connectAlongPath(
         if (status.isFatal()) break;
         ++marked;
         if (far.getUsage(status) == kReservedForRouting && !assignName(far.routedFrom, a, status)) break;
-        model.matrix.setDirectlyConnected(a, b);
+        const i64 next = indexOf(b, ends, model);
+        model.matrix.setDirectlyConnected(last, next);
+        if (next >= 0) indices.pushBack(static_cast<u32>(next));
+        last = next;
         const tSwitchChannelData& near = model.channels.getSwitchChannelDataRef(a, status);
         if (!near.source.empty())
             model.channels.propagateSource(a, near.source, model.matrix, status);
@@ -83,12 +105,16 @@ void tPathManager::connectAlongPath(
         for (const tRelayAction& action : hopActions) appendRelayAction(action, relayActions, status);
     }
     // Recording the route is the last step that can fail, and it fails whole.
-    model.matrix.addPath(route, recordedAt, status);
-    if (status.isNotFatal()) return model.matrix.setConnected(route.front(), route.back());
+    model.matrix.addPath(route, std::move(indices), recordedAt, status);
+    if (status.isNotFatal()) return model.matrix.setConnected(first, last);
 
     for (u64 i = reserved.size(); i-- > 0;)
         always([&](tStatus2& own) { model.reservation.unreserveLine(reserved[i], own); });
-    for (u64 k = marked; k-- > 0;) always([&](tStatus2& own) { clearHop(route[k], route[k + 1], model, own); });
+    for (u64 k = marked; k-- > 0;) {
+        always([&](tStatus2& own) {
+            clearHop(indexOf(route[k], ends, model), indexOf(route[k + 1], ends, model), route[k + 1], model, own);
+        });
+    }
     // What spread over the new hops was the source of one of the two ends.
     for (const tNameView end : {route.front().str(), route.back().str()}) {
         always([&](tStatus2& own) {
@@ -99,7 +125,7 @@ void tPathManager::connectAlongPath(
 }
 
 u64 tPathManager::disconnectAlongPath(
-    const tRoute& route, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
+    const tRoute& route, const tEnds& ends, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
 {
     constexpr u64 kNoPath = tConnectionStateMatrix::kNoPath;
     if (status.isFatal()) return kNoPath;
@@ -119,6 +145,9 @@ u64 tPathManager::disconnectAlongPath(
     nQVVEK100::tVector<tGivenBack> givenBack;
     u64 cleared = 0;
     tLines lines;
+    // As in the connect, `last` is the matrix index of the hop's near channel.
+    const i64 first = indexOf(route.front(), ends, model);
+    i64 last = first;
     for (u64 k = 0; k + 1 < route.size() && status.isNotFatal(); ++k) {
         const tNameView a = route[k].str();
         const tNameView b = route[k + 1].str();
@@ -136,7 +165,9 @@ u64 tPathManager::disconnectAlongPath(
         }
         if (status.isFatal()) break;
         ++cleared;
-        clearHop(a, b, model, status);
+        const i64 next = indexOf(b, ends, model);
+        clearHop(last, next, b, model, status);
+        last = next;
         for (const tRelayAction& action : hopActions) appendRelayAction(action, relayActions, status);
     }
     tName source;
@@ -146,7 +177,7 @@ u64 tPathManager::disconnectAlongPath(
     // Forgetting the route is the last step that can fail, and it fails before it changes anything.
     const u64 recordedAt = model.matrix.removePath(route, status);
     if (status.isNotFatal()) {
-        model.matrix.clearConnected(route.front(), route.back());
+        model.matrix.clearConnected(first, last);
         return recordedAt;
     }
 
@@ -181,12 +212,12 @@ u64 tPathManager::disconnectAlongPath(
     return kNoPath;
 }
 
-void tPathManager::clearHop(tNameView a, tNameView b, tPathModel& model, tStatus2& status) noexcept
+void tPathManager::clearHop(i64 near, i64 far, tNameView farName, tPathModel& model, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    model.matrix.clearDirectlyConnected(a, b);
-    tSwitchChannelData& far = model.channels.getSwitchChannelDataRef(b, status);
-    if (far.getUsage(status) == kReservedForRouting) far.routedFrom.clear();
+    model.matrix.clearDirectlyConnected(near, far);
+    tSwitchChannelData& farData = model.channels.getSwitchChannelDataRef(farName, status);
+    if (farData.getUsage(status) == kReservedForRouting) farData.routedFrom.clear();
 }
 
 void tPathManager::appendRelayAction(const tRelayAction& action, tRelayActions& relayActions, tStatus2& status) noexcept

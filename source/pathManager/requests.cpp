@@ -94,11 +94,13 @@ void tPathManager::connectChannels(
     const tSwitchChannelData& data1 = model.channels.getSwitchChannelDataRef(ch1, status);
     const tSwitchChannelData& data2 = model.channels.getSwitchChannelDataRef(ch2, status);
     if (status.isFatal()) return;
-    if (model.matrix.areConnected(ch1, ch2) != 0) return raiseStatus200179(kNullGUID, ch1, ch2, status);
+    const tEnds ends = endsOf(ch1, ch2, model);
+    if (model.matrix.areConnected(ends.firstIndex, ends.lastIndex) != 0)
+        return raiseStatus200179(kNullGUID, ch1, ch2, status);
     checkConnectable({ch1, data1}, {ch2, data2}, model, status);
     tRoute route;
     u32 length = 0;
-    const u32 found = findShortestRoute(ch1, ch2, 0, length, route, model, status);
+    const u32 found = findShortestRoute(ends, 0, length, route, model, status);
     if (status.isFatal()) return;
     if (found == 0) {
         explainUnavailable(ch1, model, status);
@@ -106,7 +108,7 @@ void tPathManager::connectChannels(
         if (status.isNotFatal()) raiseStatus200180(kNullGUID, ch1, ch2, status);
         return;
     }
-    connectAlongPath(route, tConnectionStateMatrix::kNoPath, model, relayActions, status);
+    connectAlongPath(route, ends, tConnectionStateMatrix::kNoPath, model, relayActions, status);
     if (status.isNotFatal()) rewrite(action, tAction::kConnectPath, route, status);
 }
 
@@ -118,10 +120,12 @@ u64 tPathManager::disconnectChannels(
     const tNameView ch2 = action.second.str();
     model.channels.getSwitchChannelDataRef(ch1, status);
     model.channels.getSwitchChannelDataRef(ch2, status);
-    if (status.isNotFatal() && model.matrix.areConnected(ch1, ch2) == 0) raiseStatus200182(kNullGUID, ch1, ch2, status);
+    const tEnds ends = endsOf(ch1, ch2, model);
+    if (status.isNotFatal() && model.matrix.areConnected(ends.firstIndex, ends.lastIndex) == 0)
+        raiseStatus200182(kNullGUID, ch1, ch2, status);
     tRoute route;
-    findEstablishedRoute(ch1, ch2, route, model, status);
-    const u64 recordedAt = disconnectAlongPath(route, model, relayActions, status);
+    findEstablishedRoute(ends, route, model, status);
+    const u64 recordedAt = disconnectAlongPath(route, ends, model, relayActions, status);
     if (status.isNotFatal()) rewrite(action, tAction::kDisconnectPath, route, status);
     return recordedAt;
 }
@@ -136,18 +140,21 @@ void tPathManager::connectExplicitPath(const tTerminalAction& action, u64 record
     const tSwitchChannelData& firstData = model.channels.getSwitchChannelDataRef(first, status);
     const tSwitchChannelData& lastData = model.channels.getSwitchChannelDataRef(last, status);
     if (status.isFatal()) return;
-    if (model.matrix.areConnected(first, last) != 0) return raiseStatus200179(kNullGUID, first, last, status);
+    const tEnds ends = endsOf(first, last, model);
+    if (model.matrix.areConnected(ends.firstIndex, ends.lastIndex) != 0)
+        return raiseStatus200179(kNullGUID, first, last, status);
     checkConnectable({first, firstData}, {last, lastData}, model, status);
     validateExplicitPath(path, 0, model, status);
-    connectAlongPath(path, recordedAt, model, relayActions, status);
+    connectAlongPath(path, ends, recordedAt, model, relayActions, status);
 }
 
 u64 tPathManager::disconnectExplicitPath(
     const tTerminalAction& action, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
 {
     if (status.isFatal() || emptyPath(action.path, status)) return tConnectionStateMatrix::kNoPath;
-    validatePathForDisconnect(action.path, model, status);
-    return disconnectAlongPath(action.path, model, relayActions, status);
+    const tEnds ends = endsOf(action.path.front(), action.path.back(), model);
+    validatePathForDisconnect(action.path, ends, model, status);
+    return disconnectAlongPath(action.path, ends, model, relayActions, status);
 }
 
 void tPathManager::checkConnectable(
@@ -254,31 +261,30 @@ void tPathManager::validateExplicitPath(const tRoute& path, u32 k, tPathModel& m
     }
 }
 
-void tPathManager::validatePathForDisconnect(const tRoute& path, tPathModel& model, tStatus2& status) noexcept
+void tPathManager::validatePathForDisconnect(
+    const tRoute& path, const tEnds& ends, tPathModel& model, tStatus2& status) noexcept
 {
     if (status.isFatal() || emptyPath(path, status)) return;
     for (const tName& channel : path) {
         model.channels.getSwitchChannelDataRef(channel, status);
         if (status.isFatal()) return;
     }
-    const tNameView first = path.front().str();
-    const tNameView last = path.back().str();
-    if (model.matrix.areConnected(first, last) == 0) return raiseStatus200182(kNullGUID, first, last, status);
+    if (model.matrix.areConnected(ends.firstIndex, ends.lastIndex) == 0)
+        return raiseStatus200182(kNullGUID, ends.first, ends.last, status);
     tRoute established;
-    findEstablishedRoute(first, last, established, model, status);
+    findEstablishedRoute(ends, established, model, status);
     if (status.isFatal()) return;
-    if (established.empty()) return raiseStatus200182(kNullGUID, first, last, status);
+    if (established.empty()) return raiseStatus200182(kNullGUID, ends.first, ends.last, status);
     if (!sameRoute(path, established, false) && !sameRoute(path, established, true))
         setError(status, kStatusPathNotEstablished);
 }
 
 // Routed-from marks point back towards the end at which a route was established, so both ends are
 // tried.
-void tPathManager::findEstablishedRoute(
-    tNameView a, tNameView b, tRoute& route, tPathModel& model, tStatus2& status) noexcept
+void tPathManager::findEstablishedRoute(const tEnds& ends, tRoute& route, tPathModel& model, tStatus2& status) noexcept
 {
-    findExistingRoute(a, b, route, model, status);
-    if (route.empty()) findExistingRoute(b, a, route, model, status);
+    findExistingRoute(ends, route, model, status);
+    if (route.empty()) findExistingRoute(ends.reversed(), route, model, status);
 }
 
 }  // namespace nQVKOR100

@@ -423,10 +423,12 @@ private:
 };
 
 u32 tPathManager::findShortestRoute(
-    tNameView from, tNameView to, u32 bound, u32& length, tRoute& route, tPathModel& model, tStatus2& status) noexcept
+    const tEnds& ends, u32 bound, u32& length, tRoute& route, tPathModel& model, tStatus2& status) noexcept
 {
     if (status.isFatal()) return 0;
-    if (model.matrix.canConnectDirectly(from, to) != 0) {
+    const tNameView from = ends.first;
+    const tNameView to = ends.last;
+    if (model.matrix.canConnectDirectly(ends.firstIndex, ends.lastIndex) != 0) {
         // A direct hop needs no search, and one whose lines are taken is not routed round.
         if (areAnalogBusLinesFree(from, to, model, status) == 0) return 0;
         tRoute direct;
@@ -457,12 +459,13 @@ u32 tPathManager::isRoutePossible(tNameView from, tNameView to, u32 bound, tPath
 // Follows the routed-from marks from `from`: the channels directly connected to a channel and
 // routed from it, in map order, depth first, until one is directly connected to `to`. Each channel
 // is routed from one channel only, so the marks form a tree unless a loaded stream made them loop.
-void tPathManager::findExistingRoute(
-    tNameView from, tNameView to, tRoute& route, tPathModel& model, tStatus2& status) noexcept
+void tPathManager::findExistingRoute(const tEnds& ends, tRoute& route, tPathModel& model, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
+    const tNameView from = ends.first;
+    const tNameView to = ends.last;
     route.clear();
-    if (model.matrix.areDirectlyConnected(from, to) != 0) {
+    if (model.matrix.areDirectlyConnected(ends.firstIndex, ends.lastIndex) != 0) {
         route.emplaceBack(from);
         route.emplaceBack(to);
         if (failedToGrow(route, status)) route.clear();

@@ -109,10 +109,11 @@ void tPathManager::findPath(tTerminalActions& actions, tPathCapability& capabili
             resetAction(action, status);
             break;
         }
-        if (model.matrix.areConnected(ch1, ch2) != 0) {
+        const tEnds ends = endsOf(ch1, ch2, model);
+        if (model.matrix.areConnected(ends.firstIndex, ends.lastIndex) != 0) {
             capability = nQVMARL100::kPathExists;
             tRoute route;
-            findEstablishedRoute(ch1, ch2, route, model, status);
+            findEstablishedRoute(ends, route, model, status);
             resetAction(action, status);
             if (status.isNotFatal()) {
                 action.type = tAction::kConnectPath;
@@ -140,7 +141,7 @@ void tPathManager::findPath(tTerminalActions& actions, tPathCapability& capabili
         }
         tRoute route;
         u32 length = 0;
-        const u32 found = findShortestRoute(ch1, ch2, 0, length, route, model, status);
+        const u32 found = findShortestRoute(ends, 0, length, route, model, status);
         if (status.isFatal()) break;
         if (found == 0) {
             capability = nQVMARL100::kResourceInUse;

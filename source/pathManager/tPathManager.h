@@ -63,6 +63,18 @@ private:
 
     using tLines = nQVVEK100::tVector<u32>;
 
+    // A request's two channels with their matrix indices, looked up once for the whole request.
+    struct tEnds {
+        tNameView first;
+        tNameView last;
+        i64 firstIndex;
+        i64 lastIndex;
+        tEnds reversed() const noexcept { return {last, first, lastIndex, firstIndex}; }
+    };
+    static tEnds endsOf(tNameView first, tNameView last, const tPathModel& model) noexcept;
+    // The matrix index of a channel on the route between the ends: theirs, or looked up.
+    static i64 indexOf(tNameView channel, const tEnds& ends, const tPathModel& model) noexcept;
+
     // Requests (requests.cpp). A disconnect tells the position at which its route was recorded,
     // and the connect that undoes it puts the route back there.
     static void applyRequest(tTerminalAction& action, bool inverse, u64& recordedAt, tPathModel& model,
@@ -84,16 +96,16 @@ private:
     static void checkMUXConflict(tNameView a, tNameView b, tPathModel& model, tStatus2& status) noexcept;
     static u32 isMUXConflict(tNameView a, tNameView b, tPathModel& model, tStatus2& status) noexcept;
     static void validateExplicitPath(const tRoute& path, u32 k, tPathModel& model, tStatus2& status) noexcept;
-    static void validatePathForDisconnect(const tRoute& path, tPathModel& model, tStatus2& status) noexcept;
-    static void findEstablishedRoute(
-        tNameView a, tNameView b, tRoute& route, tPathModel& model, tStatus2& status) noexcept;
+    static void validatePathForDisconnect(
+        const tRoute& path, const tEnds& ends, tPathModel& model, tStatus2& status) noexcept;
+    static void findEstablishedRoute(const tEnds& ends, tRoute& route, tPathModel& model, tStatus2& status) noexcept;
 
     // Searches (routeSearch.cpp).
-    static u32 findShortestRoute(tNameView from, tNameView to, u32 bound, u32& length, tRoute& route, tPathModel& model,
-        tStatus2& status) noexcept;
+    static u32 findShortestRoute(
+        const tEnds& ends, u32 bound, u32& length, tRoute& route, tPathModel& model, tStatus2& status) noexcept;
     static u32 isRoutePossible(tNameView from, tNameView to, u32 bound, tPathModel& model, tStatus2& status) noexcept;
-    static void findExistingRoute(
-        tNameView from, tNameView to, tRoute& route, tPathModel& model, tStatus2& status) noexcept;
+    // From the first end to the last.
+    static void findExistingRoute(const tEnds& ends, tRoute& route, tPathModel& model, tStatus2& status) noexcept;
 
     // Analog-bus checks (analogBusChecks.cpp).
     static u32 areAnalogBusLinesFree(tNameView a, tNameView b, tPathModel& model, tStatus2& status) noexcept;
@@ -104,12 +116,15 @@ private:
     static void explainUnavailable(tNameView channel, tPathModel& model, tStatus2& status) noexcept;
 
     // Changes along a route (pathChanges.cpp). The connect records the route before the path at
-    // `recordedAt`, at the end for kNoPath; the disconnect tells where it was recorded.
-    static void connectAlongPath(
-        const tRoute& route, u64 recordedAt, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
-    static u64 disconnectAlongPath(
-        const tRoute& route, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
-    static void clearHop(tNameView a, tNameView b, tPathModel& model, tStatus2& status) noexcept;
+    // `recordedAt`, at the end for kNoPath; the disconnect tells where it was recorded. The route runs
+    // between the request's ends, in either direction.
+    static void connectAlongPath(const tRoute& route, const tEnds& ends, u64 recordedAt, tPathModel& model,
+        tRelayActions& relayActions, tStatus2& status) noexcept;
+    static u64 disconnectAlongPath(const tRoute& route, const tEnds& ends, tPathModel& model,
+        tRelayActions& relayActions, tStatus2& status) noexcept;
+    // Clears the hop between the channels at matrix indices `near` and `far`, and the routed-from
+    // mark of the far one.
+    static void clearHop(i64 near, i64 far, tNameView farName, tPathModel& model, tStatus2& status) noexcept;
     // Appends one relay action; a list that cannot grow gives -50352 and stays usable, so that an
     // undo can still append to it.
     static void appendRelayAction(const tRelayAction& action, tRelayActions& relayActions, tStatus2& status) noexcept;
