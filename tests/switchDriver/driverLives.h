@@ -11,6 +11,7 @@
 #include "platform/sarp/interconnectControl.h"
 #include "platform/tolm/chassisControl.h"
 #include "platform/vek/deviceTreeControl.h"
+#include "platform/vek/threadControl.h"
 #include "platform/vek/timeControl.h"
 #include "tests/support/registriesWarm.h"
 #include "tests/switchDriver/modelledDriver.h"
@@ -207,6 +208,7 @@ inline std::string liveALife(const tDriverRow& row, bool simulated, tRowModule& 
         checks.afterRequest(step);
         if (status.isNotFatal()) return false;
         EXPECT_FALSE(anyEntryTaken(kModelledDriverGUID)) << "after a failed " << step;
+        EXPECT_EQ(nQVVEK100::nTest::heldLocks(), 0u) << "after a failed " << step;
         return true;
     };
     // Relay 1 closed or open, as the module shows it; a simulated module is never written.
@@ -253,12 +255,13 @@ inline std::string liveALife(const tDriverRow& row, bool simulated, tRowModule& 
     return "";
 }
 
-// True when nothing that a driver takes is still held: registry entries, routing nodes and
+// True when nothing that a driver takes is still held: registry entries, locks, routing nodes and
 // components, endpoints, interconnect registrations, buses.
 inline bool nothingHeld()
 {
-    return nothingRegistered(kModelledDriverGUID) && nQVGARN210::nTest::pooledNodes() == 0 &&
-        nQVGARN210::nTest::liveComponents() == 0 && nQVSARP_1_4::nTest::liveEndpoints() == 0 &&
+    return nothingRegistered(kModelledDriverGUID) && nQVVEK100::nTest::heldLocks() == 0 &&
+        nQVGARN210::nTest::pooledNodes() == 0 && nQVGARN210::nTest::liveComponents() == 0 &&
+        nQVSARP_1_4::nTest::liveEndpoints() == 0 &&
         nQVTOLM100::nTest::interconnectRegistrations(tVOLXBench::kCommunicator) == 0 &&
         nQVVEK100::nTest::heldBuses() == 0;
 }
