@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 namespace nQVTest {
@@ -192,14 +193,10 @@ struct tLifeChecks {
     std::function<void(const char*)> afterRequest = [](const char*) {};
 };
 
-// One life of a row's driver on its placed module. Returns the name of the step that failed ("" when
-// none did), with the step's status in `status`; the driver is destroyed on return.
-inline std::string liveALife(const tDriverRow& row, bool simulated, tRowModule& placed, nQVTESK100::tStatus2& status,
-    const tLifeChecks& checks = {})
+// The requests of one life, up to the first that fails; its name, or "" when none did.
+inline std::string requestALife(nQVHost::tDriverRequests& requests, const tDriverRow& row, bool simulated,
+    tRowModule& placed, nQVTESK100::tStatus2& status, const tLifeChecks& checks)
 {
-    nQVHost::tNamedDriver driver(row.className);
-    if (!driver) return "create";
-    auto& requests = *driver.requests;
     bool published = !simulated && row.routing;
     // Runs one request; true when it failed.
     auto failed = [&](const char* step, const auto& request) {
@@ -253,6 +250,21 @@ inline std::string liveALife(const tDriverRow& row, bool simulated, tRowModule& 
     EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), published ? 1u : 0u);
     EXPECT_EQ(nQVGARN210::nTest::liveComponents(), published ? 1u : 0u) << "one device, one decompression";
     return "";
+}
+
+// One life of a row's driver on its placed module. Returns the name of the step that failed ("" when
+// none did), with the step's status in `status`; the driver is destroyed on return, which the checks
+// watch as one more request.
+inline std::string liveALife(const tDriverRow& row, bool simulated, tRowModule& placed, nQVTESK100::tStatus2& status,
+    const tLifeChecks& checks = {})
+{
+    std::optional<nQVHost::tNamedDriver> driver(std::in_place, row.className);
+    if (!*driver) return "create";
+    std::string stopped = requestALife(*(*driver).requests, row, simulated, placed, status, checks);
+    checks.beforeRequest();
+    driver.reset();
+    checks.afterRequest("destroy");
+    return stopped;
 }
 
 // True when nothing that a driver takes is still held: registry entries, locks, routing nodes and
