@@ -1,6 +1,7 @@
 // The driver classes as rows, and the life that every one of them lives as the framework drives
 // it: created by name, initialized, configured on its module (simulated or modelled), connected,
-// asked about a relay, disconnected, deployed, its primitives re-created, reloaded and destroyed.
+// asked about a relay, disconnected, deployed, its primitives re-created, reloaded, connected again
+// and destroyed.
 // A step that reports success must have done all of its work, which the life checks on the model;
 // the life ends at the first step that fails, as a framework would end it.
 #pragma once
@@ -249,6 +250,14 @@ inline std::string requestALife(nQVHost::tDriverRequests& requests, const tDrive
         return "reload";
     EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), published ? 1u : 0u);
     EXPECT_EQ(nQVGARN210::nTest::liveComponents(), published ? 1u : 0u) << "one device, one decompression";
+    // A reload and a re-creation that reported success left a driver that still switches.
+    if (failed("connect after reload", [&] { requests.connect(u"com", u"ch2", status); }))
+        return "connect after reload";
+    nQVVEK100::nTest::advanceVirtualClock(1000000);
+    if (checks.moduleAnswers()) {
+        EXPECT_EQ(placed.isClosed(row, 2), !simulated);
+        EXPECT_FALSE(placed.isClosed(row, 1));
+    }
     return "";
 }
 
