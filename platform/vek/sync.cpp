@@ -12,21 +12,32 @@ namespace {
 constexpr i32 kStatusOutOfMemory = -50352;
 
 std::atomic<u64> gMutexWaiters{0};
+// Holds taken and not yet given back, of every kind; a recursive hold counts each time.
+std::atomic<u64> gHeldLocks{0};
 
 class tMutexSync final : public iSync {
 public:
     void acquire(nQVTESK100::tStatus2& status) noexcept override
     {
-        if (status.isFatal() || mutex_.try_lock()) return;
-        ++gMutexWaiters;
-        mutex_.lock();
-        --gMutexWaiters;
+        if (status.isFatal()) return;
+        if (!mutex_.try_lock()) {
+            ++gMutexWaiters;
+            mutex_.lock();
+            --gMutexWaiters;
+        }
+        ++gHeldLocks;
     }
     u32 tryAcquire(nQVTESK100::tStatus2& status) noexcept override
     {
-        return status.isNotFatal() && mutex_.try_lock() ? 1 : 0;
+        if (status.isFatal() || !mutex_.try_lock()) return 0;
+        ++gHeldLocks;
+        return 1;
     }
-    void release() noexcept override { mutex_.unlock(); }
+    void release() noexcept override
+    {
+        --gHeldLocks;
+        mutex_.unlock();
+    }
 
 private:
     std::recursive_mutex mutex_;
@@ -42,9 +53,14 @@ public:
     u32 tryAcquire(nQVTESK100::tStatus2& status) noexcept override
     {
         bool expected = false;
-        return status.isNotFatal() && held_.compare_exchange_strong(expected, true) ? 1 : 0;
+        if (status.isFatal() || !held_.compare_exchange_strong(expected, true)) return 0;
+        ++gHeldLocks;
+        return 1;
     }
-    void release() noexcept override { held_ = false; }
+    void release() noexcept override
+    {
+        if (held_.exchange(false)) --gHeldLocks;
+    }
 
 private:
     std::atomic<bool> held_{false};
@@ -66,6 +82,7 @@ public:
             changed_.wait(hold, [&] { return !writing_ && readers_ == 0; });
             writing_ = true;
         }
+        ++gHeldLocks;
     }
     u32 tryAcquire(nQVTESK100::tStatus2& status) noexcept override
     {
@@ -73,6 +90,7 @@ public:
         std::lock_guard<std::mutex> hold(mutex_);
         if (writing_ || readers_ != 0) return 0;
         writing_ = true;
+        ++gHeldLocks;
         return 1;
     }
     // Readers and a writer never hold it together, so what is held says what is given back.
@@ -84,6 +102,9 @@ public:
                 writing_ = false;
             else if (readers_ != 0)
                 --readers_;
+            else
+                return;
+            --gHeldLocks;
         }
         changed_.notify_all();
     }
@@ -116,6 +137,7 @@ void syncClose(iSync* sync) noexcept { delete sync; }
 namespace nTest {
 
 u64 mutexWaiters() noexcept { return gMutexWaiters; }
+u64 heldLocks() noexcept { return gHeldLocks; }
 
 }  // namespace nTest
 }  // namespace nQVVEK100

@@ -17,4 +17,8 @@ bool waitForParkedThreads(u64 realLimitMs = 10'000) noexcept;
 // Threads now blocked in the acquisition of a platform mutex (kind kMutex) that another holds.
 u64 mutexWaiters() noexcept;
 
+// Holds of platform sync objects, of every kind, taken and not yet given back in the whole process;
+// a mutex taken again by its owner counts once more.
+u64 heldLocks() noexcept;
+
 }  // namespace nQVVEK100::nTest

@@ -33,13 +33,6 @@ struct tLifeEnd {
     u64 accesses = 0;  // of the module's registers
 };
 
-// How a failed allocation may reach the caller: out of memory, or as the PXI storage factory reports
-// a bus handler or serial line that it could not make.
-bool isAllocationFailure(i32 code)
-{
-    return code == nQVKOR100::kStatusOutOfMemory || code == nQVKOR100::kStatusSerialAccessNotMade;
-}
-
 class DriverLives : public ::testing::TestWithParam<const tDriverRow*> {
 protected:
     // One life on the model from the module's load to its unload. `prepare` is given the placed

@@ -19,6 +19,7 @@
 #include "tests/switchDriver/driverLives.h"
 
 #include <functional>
+#include <string_view>
 
 namespace {
 
@@ -28,10 +29,12 @@ using nQVFENRA100::tPrimitiveTask;
 using nQVFENRA100::tSupervisorMap;
 using nQVFENRA110::tSoftwareAction;
 
-// What one life watches: whether the module still answers, and a hook after every request.
+// What one life watches: whether the module still answers, and hooks after every request and after
+// one that failed.
 struct tScanWatch {
     std::function<bool()> moduleAnswers = [] { return true; };
     std::function<void(const char*, u64)> tookNs = [](const char*, u64) {};
+    std::function<void(const char*, i32)> failedWith = [](const char*, i32) {};
 };
 
 // How a started scan ends: one is-done event, after a status event with its error when it failed.
@@ -76,6 +79,7 @@ private:
             u64 startedNs = nQVVEK100::nTest::virtualNowNs();
             request();
             watch.tookNs(step, nQVVEK100::nTest::virtualNowNs() - startedNs);
+            if (status.isFatal()) watch.failedWith(step, status.getCode());
             return status.isFatal();
         };
         nQVHost::tNamedDriver driver("nQVKOR100::tCA2DriverPXI");
@@ -85,7 +89,7 @@ private:
         if (failed("configure", [&] { driver.requests->configure(scanDriverConfiguration(), multiplexer(), status); }))
             return;
         tFIFOSettings settings = scanDriverSettings(status);
-        if (status.isFatal()) return;
+        if (status.isFatal()) return watch.failedWith("settings", status.getCode());
         {
             tSupervisorMap map;
             tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
@@ -135,7 +139,15 @@ TEST_F(ScanLife, EveryFailedAllocationEndsInAnErrorOrInTheWholeScan)
             [&](const tFaultPoint& point) {
                 live([&](nQVHost::tCARegisters&) {
                     point.arm();
-                    return tScanWatch{};
+                    tScanWatch watch;
+                    // The settings answer -223100 when their command object cannot be made.
+                    watch.failedWith = [&](const char* step, i32 code) {
+                        bool commandNotMade = std::string_view(step) == "supervisor" && code == kStatusInvalidArgument;
+                        EXPECT_TRUE(isAllocationFailure(code) || commandNotMade)
+                            << code << " from " << step << ", failing allocation " << point.n
+                            << (andAllLater ? " and later" : "");
+                    };
+                    return watch;
                 });
             },
             andAllLater);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/vek/allocatorControl.h"
+#include "status/codes.h"
 
 namespace nQVTest {
 
@@ -23,6 +24,13 @@ template <class F> u64 sweepAllocations(F&& work, bool andAllLater = false)
         nQVVEK100::nTest::failAllocation(0);
         if (!fired) return n - 1;
     }
+}
+
+// How a failed allocation may reach the caller: out of memory, or as the PXI storage factory reports
+// a bus handler or serial line that it could not make.
+inline bool isAllocationFailure(i32 code)
+{
+    return code == nQVKOR100::kStatusOutOfMemory || code == nQVKOR100::kStatusSerialAccessNotMade;
 }
 
 // Runs `work(n)` for n = 1, 2, ...: the hardware fails from its n-th access on. `work` returns

@@ -1,6 +1,7 @@
 // The driver classes as rows, and the life that every one of them lives as the framework drives
 // it: created by name, initialized, configured on its module (simulated or modelled), connected,
-// asked about a relay, disconnected, deployed, its primitives re-created, reloaded and destroyed.
+// asked about a relay, disconnected, deployed, its primitives re-created, reloaded, connected again
+// and destroyed.
 // A step that reports success must have done all of its work, which the life checks on the model;
 // the life ends at the first step that fails, as a framework would end it.
 #pragma once
@@ -11,12 +12,14 @@
 #include "platform/sarp/interconnectControl.h"
 #include "platform/tolm/chassisControl.h"
 #include "platform/vek/deviceTreeControl.h"
+#include "platform/vek/threadControl.h"
 #include "platform/vek/timeControl.h"
 #include "tests/support/registriesWarm.h"
 #include "tests/switchDriver/modelledDriver.h"
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 namespace nQVTest {
@@ -191,14 +194,10 @@ struct tLifeChecks {
     std::function<void(const char*)> afterRequest = [](const char*) {};
 };
 
-// One life of a row's driver on its placed module. Returns the name of the step that failed ("" when
-// none did), with the step's status in `status`; the driver is destroyed on return.
-inline std::string liveALife(const tDriverRow& row, bool simulated, tRowModule& placed, nQVTESK100::tStatus2& status,
-    const tLifeChecks& checks = {})
+// The requests of one life, up to the first that fails; its name, or "" when none did.
+inline std::string requestALife(nQVHost::tDriverRequests& requests, const tDriverRow& row, bool simulated,
+    tRowModule& placed, nQVTESK100::tStatus2& status, const tLifeChecks& checks)
 {
-    nQVHost::tNamedDriver driver(row.className);
-    if (!driver) return "create";
-    auto& requests = *driver.requests;
     bool published = !simulated && row.routing;
     // Runs one request; true when it failed.
     auto failed = [&](const char* step, const auto& request) {
@@ -207,6 +206,7 @@ inline std::string liveALife(const tDriverRow& row, bool simulated, tRowModule& 
         checks.afterRequest(step);
         if (status.isNotFatal()) return false;
         EXPECT_FALSE(anyEntryTaken(kModelledDriverGUID)) << "after a failed " << step;
+        EXPECT_EQ(nQVVEK100::nTest::heldLocks(), 0u) << "after a failed " << step;
         return true;
     };
     // Relay 1 closed or open, as the module shows it; a simulated module is never written.
@@ -250,15 +250,39 @@ inline std::string liveALife(const tDriverRow& row, bool simulated, tRowModule& 
         return "reload";
     EXPECT_EQ(nQVGARN210::nTest::pooledNodes(), published ? 1u : 0u);
     EXPECT_EQ(nQVGARN210::nTest::liveComponents(), published ? 1u : 0u) << "one device, one decompression";
+    // A reload and a re-creation that reported success left a driver that still switches.
+    if (failed("connect after reload", [&] { requests.connect(u"com", u"ch2", status); }))
+        return "connect after reload";
+    nQVVEK100::nTest::advanceVirtualClock(1000000);
+    if (checks.moduleAnswers()) {
+        EXPECT_EQ(placed.isClosed(row, 2), !simulated);
+        EXPECT_FALSE(placed.isClosed(row, 1));
+    }
     return "";
 }
 
-// True when nothing that a driver takes is still held: registry entries, routing nodes and
+// One life of a row's driver on its placed module. Returns the name of the step that failed ("" when
+// none did), with the step's status in `status`; the driver is destroyed on return, which the checks
+// watch as one more request.
+inline std::string liveALife(const tDriverRow& row, bool simulated, tRowModule& placed, nQVTESK100::tStatus2& status,
+    const tLifeChecks& checks = {})
+{
+    std::optional<nQVHost::tNamedDriver> driver(std::in_place, row.className);
+    if (!*driver) return "create";
+    std::string stopped = requestALife(*(*driver).requests, row, simulated, placed, status, checks);
+    checks.beforeRequest();
+    driver.reset();
+    checks.afterRequest("destroy");
+    return stopped;
+}
+
+// True when nothing that a driver takes is still held: registry entries, locks, routing nodes and
 // components, endpoints, interconnect registrations, buses.
 inline bool nothingHeld()
 {
-    return nothingRegistered(kModelledDriverGUID) && nQVGARN210::nTest::pooledNodes() == 0 &&
-        nQVGARN210::nTest::liveComponents() == 0 && nQVSARP_1_4::nTest::liveEndpoints() == 0 &&
+    return nothingRegistered(kModelledDriverGUID) && nQVVEK100::nTest::heldLocks() == 0 &&
+        nQVGARN210::nTest::pooledNodes() == 0 && nQVGARN210::nTest::liveComponents() == 0 &&
+        nQVSARP_1_4::nTest::liveEndpoints() == 0 &&
         nQVTOLM100::nTest::interconnectRegistrations(tVOLXBench::kCommunicator) == 0 &&
         nQVVEK100::nTest::heldBuses() == 0;
 }

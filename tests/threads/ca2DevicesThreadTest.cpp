@@ -2,6 +2,7 @@
 // on a modelled PXI module of its own, switched and destroyed, over and over: the registries, the
 // broker, the device tree and the stand-in's allocator are shared by all of them.
 #include "platform/vek/deviceTreeControl.h"
+#include "platform/vek/threadControl.h"
 #include "platform/vek/timeControl.h"
 #include "tests/support/leakCheck.h"
 #include "tests/switchDriver/modelledDriver.h"
@@ -92,6 +93,7 @@ TEST(CA2DevicesOnThreads, EightThreadsConfigureSwitchAndDestroyDevicesAndNothing
         const std::vector<i32> allGood(5, 0);
         for (const std::vector<i32>& codes : runOnEightThreads(5)) EXPECT_EQ(codes, allGood);
         EXPECT_EQ(nQVVEK100::nTest::heldBuses(), 0u);
+        EXPECT_EQ(nQVVEK100::nTest::heldLocks(), 0u);
     }
     nQVVEK100::nTest::useVirtualClock(false);
 }

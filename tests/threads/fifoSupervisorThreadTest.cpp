@@ -103,6 +103,7 @@ TEST_F(FIFOSupervisorOnThreads, ControlRequestsRaceThePollTimerAndARemovalCancel
     EXPECT_FALSE(task.facade().stream().isOpen());
     task.release(status);
     EXPECT_EQ(nTest::liveThreads(), 0u);
+    EXPECT_EQ(nTest::heldLocks(), 0u);
 }
 
 }  // namespace
