@@ -269,8 +269,14 @@ private:
             else
                 device.requests->disconnect(tDevice::common(1, relay), tDevice::contact(1, relay), status);
             if (status.getCode() != 0) return;
+            // A board that reads all ones drops the words; a connect reads nothing back, and the
+            // loss shows at the next wait on the thread.
+            if (model().allOnes()) return;
             // A busy board keeps the words that it took in its thread.
-            if (model().failed()) return;
+            if (model().failed()) {
+                EXPECT_TRUE(model().relayClosed(device.slot, 0, relay) == close || wordsQueued()) << device.slot;
+                return;
+            }
             EXPECT_EQ(model().relayClosed(device.slot, 0, relay), close) << device.slot;
             if (close) unfailing([&] { EXPECT_FALSE(lineFreeForTheRight(device.line)) << device.line; });
         });
@@ -282,11 +288,13 @@ private:
         request("count", [&](tStatus2& status) {
             if (!device.requests) return;
             auto counts = device.requests->relayCounts({tDevice::relay(1, 0), tDevice::relay(1, 1)}, status);
-            // A board that reads all ones counts as it reads.
-            if (status.getCode() != 0 || model().failed()) return;
+            if (status.getCode() != 0) return;
             ASSERT_EQ(counts.size(), 2u);
-            EXPECT_EQ(counts[0].count, model().ramWord(device.slot, 0));
-            EXPECT_EQ(counts[1].count, model().ramWord(device.slot, 1));
+            // A board that reads all ones counts as it reads.
+            for (u32 k = 0; k < 2; ++k)
+                if (!model().allOnes() || counts[k].count != 0xFFFFFFFF) {
+                    EXPECT_EQ(counts[k].count, model().ramWord(device.slot, k)) << k;
+                }
         });
         request("preset", [&](tStatus2& status) {
             if (!device.requests) return;
@@ -295,6 +303,13 @@ private:
                 EXPECT_EQ(model().ramWord(device.slot, 1), kPresetCount);
             }
         });
+    }
+
+    bool wordsQueued() const
+    {
+        for (u32 thread = 0; thread < tCarrierModel::kThreads; ++thread)
+            if (!left->model.queuedWords(thread).empty()) return true;
+        return false;
     }
 
     // The threads that the carrier's pool lends, given back at once.

@@ -68,7 +68,8 @@ void tCarrierDriver::removeAllDevices(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
     // The ids are found one at a time, in ascending order, rather than listed first: a stop that
-    // cannot allocate still removes every device, and a removal that fails is not tried again.
+    // cannot allocate still tries every device and takes its node away (a record whose cards cannot
+    // be copied stays), and a removal that fails is not tried again.
     const auto& devices = devices_.getDevices().map();
     std::optional<u32> last;
     for (;;) {

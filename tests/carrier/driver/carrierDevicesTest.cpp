@@ -1,6 +1,7 @@
 // Devices on the carrier: refused adds that change nothing, removals that go on past a failure, and
 // the device buses that the carrier closes before it deletes what they borrowed.
 #include "carrier/analogBus/tAnalogBussesManager.h"
+#include "platform/vek/allocatorControl.h"
 #include "tests/support/carrierDriverBench.h"
 #include "tests/support/leakCheck.h"
 
@@ -127,6 +128,25 @@ TEST(CarrierDevices, RemovingAllGoesOnPastAFailureAndReportsIt)
     // An unknown id is reported, and the nodes are still asked.
     EXPECT_EQ(carrier.codeOf(kRemoveDevice, tBytes().u32(4)), -225402);
     held->releaseAllPower(status);
+}
+
+// Removing all lists no ids first: with every allocation failing, each device is still tried and
+// its node goes. Its record, whose cards cannot be copied, stays, and the failure is reported.
+TEST(CarrierDevices, RemovingAllWithoutMemoryStillTakesEveryNodeAway)
+{
+    tCarrierCachesWarm warm;
+    tLeakCheck leaks;
+    tBench carrier;
+    tStatus2 status;
+    for (u32 slot : {1, 3, 5}) carrier.addDevice(tBench::device({tBench::card(slot)}, static_cast<u8>(slot)), status);
+    ASSERT_EQ(status.getCode(), 0);
+
+    nQVVEK100::nTest::failAllocation(1, true);
+    carrier.driver->removeAllDevices(status);
+    nQVVEK100::nTest::failAllocation(0);
+    EXPECT_EQ(status.getCode(), -50352);
+    EXPECT_TRUE(nQVVEK100::nTest::childrenOf(tBench::kDeviceID).empty());
+    EXPECT_EQ(deviceCount(carrier), 3u);
 }
 
 TEST(CarrierDevices, TheCarrierClosesTheBusesOfADeviceBeforeItGoes)

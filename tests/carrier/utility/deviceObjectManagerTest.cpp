@@ -185,6 +185,20 @@ TEST(DeviceObjectManager, ADeviceThatIsRefusedLeavesNoNode)
     EXPECT_EQ(status.getCode(), 0);
 }
 
+// Before its carrier's device is known a manager has nowhere to put a node.
+TEST(DeviceObjectManager, AManagerWithoutItsCarrierRefusesEveryDevice)
+{
+    nQVTest::tLeakCheck leaks;
+    tDeviceObjectManager manager;
+    u64 nodes = nTree::liveDevices();
+    tStatus2 status;
+    manager.createDevice(device({{2, 29968}}), status);
+    EXPECT_EQ(status.getCode(), kStatusCarrierRefused);
+    EXPECT_EQ(nTree::liveDevices(), nodes);
+    EXPECT_EQ(manager.findNode(2), nullptr);
+    nTree::clearDeviceTree();
+}
+
 // A node that cannot be described or recorded is taken out of the tree and released.
 TEST(DeviceObjectManager, AFailedAllocationLeavesNoNodeBehind)
 {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 namespace {
@@ -46,6 +47,45 @@ TEST(CaseFolding, FoldsOnlyInsideTheRanges)
     for (auto [unit, fold] : ascii) {
         EXPECT_EQ(foldCase(unit, out), 1u);
         EXPECT_EQ(out[0], fold) << static_cast<u32>(unit);
+    }
+}
+
+// The tables as the generator wrote them, read here on their own, so that any shortcut in front of
+// them is held to every unit.
+namespace nTables {
+struct tFoldRange {
+    char16_t first;
+    char16_t last;
+    u32 width;
+    const char16_t* entries;
+};
+#include "lib/utils/foldTables.inc"
+}  // namespace nTables
+
+std::u16string tableFold(char16_t unit)
+{
+    for (const nTables::tFoldRange& range : nTables::kFoldRanges) {
+        if (unit < range.first || unit > range.last) continue;
+        const char16_t* entry = range.entries + (unit - range.first) * range.width;
+        std::u16string fold;
+        for (u32 k = 0; k < range.width && entry[k] != 0; ++k) fold += entry[k];
+        return fold;
+    }
+    return std::u16string(1, unit);
+}
+
+TEST(CaseFolding, EveryUnitFoldsAsTheTablesSay)
+{
+    for (u32 u = 0; u <= 0xFFFF; ++u) {
+        const auto unit = static_cast<char16_t>(u);
+        const std::u16string expected = tableFold(unit);
+        char16_t out[3];
+        const u32 count = foldCase(unit, out);
+        ASSERT_EQ(std::u16string_view(out, count), expected) << u;
+        ASSERT_EQ(foldedUnitCount(unit), expected.size()) << u;
+        // A unit and its fold hash and compare alike, whatever the fold's length.
+        ASSERT_EQ(caseInsensitiveHash(std::u16string_view(&unit, 1)), caseInsensitiveHash(expected)) << u;
+        ASSERT_EQ(caseInsensitiveCompare(std::u16string_view(&unit, 1), expected), 0) << u;
     }
 }
 
