@@ -75,6 +75,30 @@ protected:
     }
     static tSoftwareActionStream& stream(tPrimitiveTask& task) { return task.facade().stream(); }
 
+    // The scan of com to ch0, a software trigger, com to ch1 and a wait for line 2, from its start to
+    // its one is-done event.
+    template <class tModule> void runToTheEnd(tPrimitiveTask& task, tModule& module)
+    {
+        tStatus2 status;
+        run(task, tFIFOSupervisor::kStart);
+        EXPECT_TRUE(module.registers.isClosed(0));
+        EXPECT_FALSE(module.registers.isClosed(1));
+        EXPECT_EQ(task.control(tFIFOSupervisor::kIsWaitingForTrigger, status), 1u);
+        letThreadsRun();
+        advance(31);
+        EXPECT_TRUE(stream(task).events().empty());
+
+        run(task, tFIFOSupervisor::kSoftwareTrigger);
+        EXPECT_FALSE(module.registers.isClosed(0));
+        EXPECT_TRUE(module.registers.isClosed(1));
+        advance(31);
+        EXPECT_TRUE(stream(task).events().empty()) << "waiting for line 2";
+        module.sequencer().pulseLine(2);
+        advance(31);
+        advance(100);
+        EXPECT_EQ(stream(task).events(), tEvents{kIsDone}) << "exactly one is-done event";
+    }
+
     tRegistriesWarm ready;
     tLeakCheck leaks;
     const tGUID guid{std::array<u8, 16>{0x5C, 0xA0}};
@@ -118,23 +142,7 @@ TEST_P(CAScanRoad, RunsUnderASoftwareAndAHardwareTriggerToOneIsDoneEvent)
         run(task, tFIFOSupervisor::kLoad);
         ASSERT_EQ(nQVSARP_1_4::nTest::liveRoutes().size(), 1u);
         EXPECT_EQ(nQVSARP_1_4::nTest::liveRoutes()[0].line, 5u);
-        run(task, tFIFOSupervisor::kStart);
-        EXPECT_TRUE(module.registers.isClosed(0));
-        EXPECT_FALSE(module.registers.isClosed(1));
-        EXPECT_EQ(task.control(tFIFOSupervisor::kIsWaitingForTrigger, status), 1u);
-        letThreadsRun();
-        advance(31);
-        EXPECT_TRUE(stream(task).events().empty());
-
-        run(task, tFIFOSupervisor::kSoftwareTrigger);
-        EXPECT_FALSE(module.registers.isClosed(0));
-        EXPECT_TRUE(module.registers.isClosed(1));
-        advance(31);
-        EXPECT_TRUE(stream(task).events().empty()) << "waiting for line 2";
-        module.sequencer().pulseLine(2);
-        advance(31);
-        advance(100);
-        EXPECT_EQ(stream(task).events(), tEvents{kIsDone});
+        runToTheEnd(task, module);
         EXPECT_EQ(task.control(tFIFOSupervisor::kIsDone, status), 1u);
         EXPECT_EQ(module.sequencer().pulsedLines(), std::vector<u32>{5});
 
@@ -236,23 +244,7 @@ TEST_F(ScanRoad, CA1InAVOLXChassisRunsUnderASoftwareAndAHardwareTriggerToOneIsDo
             EXPECT_EQ(nQVSARP_1_4::nTest::liveRoutes()[0].line, 5u);
             EXPECT_EQ(nQVSARP_1_4::nTest::liveRoutes()[0].kind, nQVSARP100::iIntent::tKind::kWriter);
             EXPECT_EQ(module.sequencer().words().back(), 0x2C000000u) << "one end word, after the scan's words";
-            run(task, tFIFOSupervisor::kStart);
-            EXPECT_TRUE(module.registers.isClosed(0));
-            EXPECT_FALSE(module.registers.isClosed(1));
-            EXPECT_EQ(task.control(tFIFOSupervisor::kIsWaitingForTrigger, status), 1u);
-            letThreadsRun();
-            advance(31);
-            EXPECT_TRUE(stream(task).events().empty());
-
-            run(task, tFIFOSupervisor::kSoftwareTrigger);
-            EXPECT_FALSE(module.registers.isClosed(0));
-            EXPECT_TRUE(module.registers.isClosed(1));
-            advance(31);
-            EXPECT_TRUE(stream(task).events().empty()) << "waiting for line 2";
-            module.sequencer().pulseLine(2);
-            advance(31);
-            advance(100);
-            EXPECT_EQ(stream(task).events(), tEvents{kIsDone}) << "exactly one is-done event";
+            runToTheEnd(task, module);
             EXPECT_EQ(task.control(tFIFOSupervisor::kIsDone, status), 1u);
             EXPECT_EQ(status.getCode(), 0);
 
