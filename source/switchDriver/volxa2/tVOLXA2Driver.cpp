@@ -195,7 +195,11 @@ void tVOLXA2Driver::acquireChassisBus(tStatus2& status) noexcept
         return;
     }
     nQVVEK100::tNString name = nSARPHelpers::getInterconnectBusName(device, status);
-    if (status.isFatal()) return;
+    // A chassis keeps its entry only while someone uses its bus.
+    if (status.isFatal()) {
+        if (*count == 0) forget(*users, chassisAddress_);
+        return;
+    }
     tChassisBus bus(std::string_view(name.data(), name.size()), status);
     if (!bus) {
         forget(*users, chassisAddress_);
@@ -205,7 +209,6 @@ void tVOLXA2Driver::acquireChassisBus(tStatus2& status) noexcept
     }
     bus.set(kChassisBusTaken, status);
     if (status.isFatal()) {
-        // A chassis keeps its entry only while someone uses its bus.
         if (*count == 0) forget(*users, chassisAddress_);
         nSARPHelpers::translateStatus(driverGUID, status);
         return;
