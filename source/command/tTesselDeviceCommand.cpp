@@ -26,14 +26,22 @@ constexpr u32 kSetCoil = code(tRelayCode::kClose);
 constexpr u32 kResetCoil = code(tRelayCode::kOpen);
 constexpr u32 kNoChange = code(tRelayCode::kNoChange);
 
-// Where a relay number puts a relay.
-constexpr u32 cardOf(u32 relay) noexcept { return (relay >> 10 & 0x1F) + 1; }
-constexpr u32 bankOnCardOf(u32 relay) noexcept { return relay >> 2 & 0xFF; }
+using nQVTESSEL100::nTesselRelay::bankOnCardOf;
+using nQVTESSEL100::nTesselRelay::cardOf;
 // A bank number of the relay state holds the card minus 1 above the bank on the card.
 constexpr u32 cardOfBank(u32 bank) noexcept { return (bank >> 8) + 1; }
 constexpr u32 bankOnCardOfBank(u32 bank) noexcept { return bank & 0xFF; }
 
 constexpr bool isRelayAction(u32 type) noexcept { return type == tAction::kOpenRelay || type == tAction::kCloseRelay; }
+
+// The relay's number; one beyond the card fields would drive another relay than the relay state
+// records, and is refused before anything moves.
+u32 relayNumberOf(const tRelayNamesAndID& names, const tRelayAction& action, tStatus2& status) noexcept
+{
+    u32 relay = names.getRelayNumber(action.relay.str(), status);
+    if (status.isNotFatal() && !nQVTESSEL100::nTesselRelay::fits(relay)) setError(status, kStatusInvalidArgument);
+    return relay;
+}
 
 // A settling time beyond a relay's own time, in microseconds; an unset settling time asks for none.
 constexpr u64 beyond(u32 settlingTime, u32 relayTime) noexcept
@@ -182,14 +190,14 @@ u32 tTesselDeviceCommand::generate(tCall& call, tStatus2& status) noexcept
         case tAction::kOpenRelay:
         case tAction::kCloseRelay: {
             lastRelayActionType_ = action.type;
-            u32 relay = names.getRelayNumber(action.relay.str(), status);
+            u32 relay = relayNumberOf(names, action, status);
             // A non-latching bank takes all its changes in one word.
             u64 end = i + 1;
             while (call.nonLatching && end < actions.size() && status.isNotFatal()) {
                 const tRelayAction& next = actions[end];
                 if (next.type != tAction::kPassThrough) {
                     if (!isRelayAction(next.type)) break;
-                    u32 other = names.getRelayNumber(next.relay.str(), status);
+                    u32 other = relayNumberOf(names, next, status);
                     if (cardOf(other) != cardOf(relay) || bankOnCardOf(other) != bankOnCardOf(relay)) break;
                 }
                 ++end;
@@ -259,7 +267,7 @@ u32 tTesselDeviceCommand::drive(tCall& call, u64 first, u64 end, tStatus2& statu
             setError(status, kStatusInvalidArgument);
             return 0;
         }
-        u32 relay = names.getRelayNumber(action.relay.str(), status);
+        u32 relay = relayNumberOf(names, action, status);
         u32 bank = relays.getBankOfRelay(relay, status);
         u32 index = relays.getIndexInBank(relay, status);
         if (status.isFatal()) return 0;

@@ -22,6 +22,17 @@ using nQVKOR100::tReservationMode;
 // The 2-bit action of one relay in a relay word.
 enum class tRelayAction : u32 { kRelease = 0, kClose = 1, kOpen = 2, kNoChange = 3 };
 
+// A relay number of a Tessel device: bits 0-1 the relay in its bank, 2-9 the bank on the card,
+// 10-14 the card minus 1. A number with a bit above them names no relay of any card.
+namespace nTesselRelay {
+inline constexpr u32 kHighest = 0x7FFF;
+constexpr bool fits(u32 relay) noexcept { return relay <= kHighest; }
+constexpr u32 cardOf(u32 relay) noexcept { return (relay >> 10) + 1; }
+constexpr u32 bankOnCardOf(u32 relay) noexcept { return relay >> 2 & 0xFF; }
+// The relay's place on its card, bank times four plus its index in the bank.
+constexpr u32 placeOnCardOf(u32 relay) noexcept { return relay & 0x3FF; }
+}  // namespace nTesselRelay
+
 // The longest delay that one delay word holds: the hardware counts tenths of a microsecond in 24 bits.
 inline constexpr u32 kLongestDelayWord = 0xFFFFFF / 10;
 

@@ -128,6 +128,44 @@ TEST(TesselDeviceDriver, ARefusalOfTheCarriersBudgetNamesTheCarrierAndTakesBackE
     EXPECT_FALSE(device.closed(1, 0));
 }
 
+// Relay kx, numbered 0x8001, has a bit above the card fields: it would drive relay 1 of card 1 while
+// the relay state records a relay of its own. Every road refuses it before anything moves.
+TEST(TesselDeviceDriver, ARelayNumberBeyondTheCardFieldsIsRefusedOnEveryRoad)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({3});
+    device.topology.hardwareStateValid(1);
+    device.topology.channel(u"cx");
+    device.topology.channel(u"nx");
+    device.topology.relay(u"kx", 0x8001);
+    device.topology.connection(u"cx", u"nx").relays(u"kx");
+    tStatus2 status;
+    device.configure(status);
+    ASSERT_EQ(status.getCode(), 0);
+    const u64 executed = device.executedWords().size();
+
+    tStatus2 connect;
+    device.requests->connect(u"cx", u"nx", connect);
+    EXPECT_EQ(connect.getCode(), -223100);
+    tStatus2 again;  // the refused connect left no route behind
+    device.requests->connect(u"cx", u"nx", again);
+    EXPECT_EQ(again.getCode(), -223100);
+    tStatus2 count;
+    device.requests->relayCounts({u"kx"}, count);
+    EXPECT_EQ(count.getCode(), -223100);
+    tStatus2 preset;
+    device.requests->setForName(1028, u"kx", 40, preset);
+    EXPECT_EQ(preset.getCode(), -223100);
+    tStatus2 reset;
+    device.requests->resetSwitch(reset);
+    EXPECT_EQ(reset.getCode(), -223100);
+
+    EXPECT_EQ(device.executedWords().size(), executed);
+    EXPECT_FALSE(device.closed(1, 1));
+    EXPECT_EQ(device.carrier.model.ramWord(3, 1), 0u);
+}
+
 TEST(TesselDeviceDriver, AnswersItsOwnRequestsAndRefusesDeployAndRecreation)
 {
     tTesselCachesWarm warm;
