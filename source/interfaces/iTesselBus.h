@@ -33,6 +33,9 @@ constexpr u32 bankOnCardOf(u32 relay) noexcept { return relay >> 2 & 0xFF; }
 constexpr u32 placeOnCardOf(u32 relay) noexcept { return relay & 0x3FF; }
 }  // namespace nTesselRelay
 
+// What a call booked on a card's power and now takes back.
+enum class tPowerBooking : u32 { kReserved, kReleased };
+
 // The longest delay that one delay word holds: the hardware counts tenths of a microsecond in 24 bits.
 inline constexpr u32 kLongestDelayWord = 0xFFFFFF / 10;
 
@@ -94,6 +97,10 @@ public:
     virtual u32 reservePower(u32 card, u32 supply, u32 amount, nQVTESK100::tStatus2& status) noexcept = 0;
     virtual u32 releasePower(u32 card, u32 supply, u32 amount, nQVTESK100::tStatus2& status) noexcept = 0;
     virtual void releaseAllPower(u32 card, u32 supply, nQVTESK100::tStatus2& status) noexcept = 0;
+    // Puts back a booking of a call that was refused or failed. The fault flags keep what the
+    // refusal set, so that it can still be named.
+    virtual void takeBackPower(
+        u32 card, u32 supply, tPowerBooking booking, u32 amount, nQVTESK100::tStatus2& status) noexcept = 0;
     // The first card whose slot reports a fault flag goes to *card, and the answer is 1; 0 when none
     // does. 1 on an error.
     virtual u32 findCardWithPowerFlag(u32* card, u32 supply, nQVTESK100::tStatus2& status) noexcept = 0;
