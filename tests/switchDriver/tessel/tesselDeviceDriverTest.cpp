@@ -367,6 +367,25 @@ TEST(TesselDeviceDriver, TheThreadRunsWhileTheDeviceIsRealAndIsStoppedWhenItGoes
     }
 }
 
+// What simulation recorded never reached the card; the first request after it drives it there.
+TEST(TesselDeviceDriver, LeavingSimulationDrivesTheCardToTheRecordAtTheNextRequest)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({3});
+    tStatus2 status;
+    device.configure(status);
+    device.requests->setU32(1017, 1, status);
+    device.connect(1, 2, status);
+    device.requests->setU32(1017, 0, status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_FALSE(device.closed(1, 2));
+    device.connect(1, 1, status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_TRUE(device.closed(1, 1));
+    EXPECT_TRUE(device.closed(1, 2)) << "the record holds k1_2 closed";
+}
+
 TEST(TesselDeviceDriver, ARefreshWithoutAPowerFaultChecksTheCards)
 {
     tTesselCachesWarm warm;
