@@ -119,6 +119,10 @@ protected:
     // list, or before trigger words that are never written, becomes two words that each leave the
     // other half of the bank alone.
     void keepBankWordApartFromDelay(tCommandList& commands, nQVTESK100::tStatus2& status) const noexcept;
+    // The wait word of a wait action; in a scan, a wait that the FIFO may turn into a delay word or
+    // drop before one keeps the bank word before it apart from that delay.
+    void emitScanWait(
+        bool scanning, const tAction& action, tCommandList& commands, nQVTESK100::tStatus2& status) noexcept;
 
     // Transitions: marks the coils that a word energises as driven, with the hold word when they
     // pass the limit. Nothing on a non-latching switch.
