@@ -71,7 +71,11 @@ u32 tCA2Command::getMaxTypicalImmediateCommandExecuteTimeInMicroseconds(tStatus2
 u32 tCA2Command::getImmediateCommands(const tRelayActions& actions, tCommandList& commands, tSwitchState& switchState,
     u32 usageCounting, tStatus2& status) noexcept
 {
-    return runGenerator(tMode::kImmediate, usageCounting, actions, nullptr, commands, switchState, status);
+    u32 refused = runGenerator(tMode::kImmediate, usageCounting, actions, nullptr, commands, switchState, status);
+    // The module holds a list's last word until the next one comes, and the next list may begin with a
+    // delay word.
+    keepBankWordApartFromDelay(commands, status);
+    return refused;
 }
 
 void tCA2Command::getScanningCommands(const tRelayActions& actions, tActionTableSpecification* specification,
@@ -334,6 +338,7 @@ void tCA2Command::getImmediateCommands(u32 registerWord, u32 mask, u32 values, t
         }
         return 0u;
     });
+    keepBankWordApartFromDelay(commands, status);
 }
 
 void tCA2Command::getSwitchStateTransitionCommands(tCommandList& commands, tSwitchState& switchState,
