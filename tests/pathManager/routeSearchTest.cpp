@@ -1,6 +1,7 @@
 // The route searches against plain recursive versions of the two searches, on seeded random
 // topologies with MUXes, busy routing channels and blocked analog-bus lines; and topologies on
 // which the recursive searches would not end in any useful time.
+#include "host/topology/routeGadgets.h"
 #include "pathManager/tUnsupportedAnalogBusReservation.h"
 #include "tests/pathManager/pathFixtures.h"
 #include "tests/support/leakCheck.h"
@@ -352,6 +353,21 @@ TEST(PathManagerRouteSearch, AnswersAtOnceWhereTheRecursiveSearchWouldNotEnd)
         d.run(connect(u"s", u"t"));
         EXPECT_EQ(d.status.getCode(), -200180);
     }
+}
+
+TEST(PathManagerRouteSearch, AMUXEnteredFromAnInputWithinAnotherMUXsDistanceRulesTheRouteOut)
+{
+    // Twelve routing channels in the clique: enumerating the simple paths within the bounds that
+    // the walks allow takes hours.
+    tDevice d(nQVHost::muxGadget(12));
+    const nQVHost::tSwitchStateImage before = d.content();
+    tTerminalActions list = requests({connect(u"s", u"t")});
+    EXPECT_EQ(d.find(list), nQVMARL100::kPathUnsupported);
+    EXPECT_EQ(d.status.getCode(), 0);
+    d.run(connect(u"s", u"t"));
+    EXPECT_EQ(d.status.getCode(), -200180);
+    d.status.clear();
+    EXPECT_EQ(d.content(), before);
 }
 
 }  // namespace
