@@ -82,6 +82,7 @@ private:
         const tSwitchChannelData* data;  // null for a matrix name that is no channel
         bool candidate;  // may be an intermediate channel of a route
         bool common;  // a MUX common channel: it has a second state, entered from one of its inputs
+        bool joined;  // a MUX common channel that joins one of its inputs already
     };
 
     // One level of the recursive search.
@@ -138,12 +139,32 @@ private:
         const i64 i = nodes_[a].index;
         return i >= 0 && target_ >= 0 && (pairs_[i][target_] & nPairBit::kNoDirectConnection) == 0;
     }
+    bool joinsSecondInputAtTarget(u32 a) const noexcept
+    {
+        return targetNode_ != kNoNode && joinsSecondInput(a, targetNode_);
+    }
 
     // Whether the channel of matrix index `channel` is an input of the MUX whose common channel is
     // `node`. Asked only of pairs that may be hops, whose indices are both known.
     bool isInputOf(u32 node, i64 channel) const noexcept
     {
         return nodes_[node].common && model_.muxList.isInputAt(nodes_[node].index, channel);
+    }
+
+    // A hop that would join a MUX common channel to a second input, which no route takes; for the
+    // shortest free route only, since the existence test ignores present use.
+    bool joinsSecondInput(u32 a, u32 b) const noexcept
+    {
+        return (nodes_[a].joined && isInputOf(a, nodes_[b].index)) ||
+            (nodes_[b].joined && isInputOf(b, nodes_[a].index));
+    }
+    bool joinsAnInput(tNameView common) const noexcept
+    {
+        const tMUXList::tInputs* inputs = model_.muxList.getMapRef().find(common);
+        if (inputs == nullptr) return false;
+        for (const tName& input : *inputs)
+            if (model_.matrix.areDirectlyConnected(common, input) != 0) return true;
+        return false;
     }
 
     // A step that needs more hops than the bound allows; the search below a larger bound might take it.
@@ -170,8 +191,9 @@ private:
             return false;
         }
         auto add = [&](tNameView name, const tSwitchChannelData* data, bool candidate) {
-            nodes_.pushBack({name, model_.matrix.indexOf(name), data, candidate,
-                model_.muxList.isMUXCommonChannel(name, status) != 0});
+            const bool common = model_.muxList.isMUXCommonChannel(name, status) != 0;
+            nodes_.pushBack({name, model_.matrix.indexOf(name), data, candidate, common,
+                common && kind_ == tKind::kShortestFree && joinsAnInput(name)});
         };
         // The shortest-route search takes the channel map's order, the existence test the matrix's.
         if (kind_ == tKind::kShortestFree) {
@@ -185,6 +207,8 @@ private:
         const tSwitchChannelData* fromData = channels.find(from_);
         const tSwitchChannelData* toData = channels.find(to_);
         add(from_, fromData, false);
+        for (u32 v = 0; v < start() && target_ >= 0; ++v)
+            if (nodes_[v].index == target_) targetNode_ = v;
         // The ends are never intermediate channels when a connect is routed; only then may a
         // direct hop whose lines are taken end a branch, as the recursive search does.
         deadEnds_ = kind_ == tKind::kShortestFree && !(fromData != nullptr && isCandidate(*fromData)) &&
@@ -276,14 +300,16 @@ private:
     u32 inputStateDistance(u32 m, tStatus2& status) noexcept
     {
         if (mayReachTarget(m) && !isInputOf(m, target_)) {
-            if (kind_ == tKind::kAny || linesMayBeFreeToTarget(m)) return 1;
+            if (kind_ == tKind::kAny || (!joinsSecondInputAtTarget(m) && linesMayBeFreeToTarget(m))) return 1;
             if (deadEnds_) return kDead;
         }
         bool measured = false;
         u32 best = kDead;
         for (u64 e = firstNeighbour(m); e < endOfNeighbours(m); ++e) {
             const u32 y = neighbours_[e];
-            if (y == start() || !nodes_[y].candidate || !mayConnect(m, y) || isInputOf(m, nodes_[y].index)) continue;
+            if (y == start() || !nodes_[y].candidate || !mayConnect(m, y) || isInputOf(m, nodes_[y].index) ||
+                joinsSecondInput(m, y))
+                continue;
             if (kind_ == tKind::kShortestFree && !linesMayBeFree(e, m, y)) continue;
             if (!measured) {
                 if (!measure(m, apart_, status)) return kDead;
@@ -329,7 +355,7 @@ private:
             if (!takes(v) || !mayReachTarget(v)) continue;
             for (u32 state = 0; state < (hasInputState(v) ? 2u : 1u); ++state) {
                 if (state == 1 && isInputOf(v, target_)) continue;  // its own MUX blocks the last hop
-                if (checkLines && !linesMayBeFreeToTarget(v)) {
+                if (checkLines && (joinsSecondInputAtTarget(v) || !linesMayBeFreeToTarget(v))) {
                     if (deadEnds_) at(v, state) = kDead;
                     continue;
                 }
@@ -352,7 +378,7 @@ private:
             if (!spend(endOfNeighbours(c) - firstNeighbour(c) + 1)) return false;
             for (u64 e = firstNeighbour(c); e < endOfNeighbours(c); ++e) {
                 const u32 p = neighbours_[e];
-                if (!takes(p) || settled(p) || !mayConnect(p, c)) continue;
+                if (!takes(p) || settled(p) || !mayConnect(p, c) || joinsSecondInput(p, c)) continue;
                 // From p the search enters c in the state that p's being one of c's inputs gives it.
                 if (isInputOf(c, nodes_[p].index) != (cState == 1)) continue;
                 if (checkLines && !linesMayBeFree(e, c, p)) continue;
@@ -434,7 +460,7 @@ private:
         }
         if (!mayConnect(frame.node, c)) return false;
         if (kind_ == tKind::kShortestFree) {
-            return model_.matrix.canConnectDirectly(at, node.index) != 0 &&
+            return model_.matrix.canConnectDirectly(at, node.index) != 0 && !joinsSecondInput(frame.node, c) &&
                 linesFree(hopLines_[entry], frame.node, node.name, status) &&
                 model_.matrix.isNotVisited(node.index) != 0;
         }
@@ -473,8 +499,9 @@ private:
                 level.found = true;
                 return;
             }
-            // A direct hop whose lines are taken ends this branch; it is not routed round.
-            if (!linesFree(toTarget_[c], c, to_, status)) return;
+            // A direct hop whose lines are taken, or that joins a MUX common channel to a second
+            // input, ends this branch; it is not routed round.
+            if (joinsSecondInputAtTarget(c) || !linesFree(toTarget_[c], c, to_, status)) return;
             path_.clear();
             for (const tFrame& f : frames_) path_.pushBack(f.node);
             if (failedToGrow(path_, status)) return;
@@ -546,6 +573,7 @@ private:
     tPathModel& model_;
     const tConnectionStateMatrix::tPairBytes& pairs_ = model_.matrix.getPairBytes();
     i64 target_;  // the target's matrix index
+    u32 targetNode_ = kNoNode;
     nQVVEK100::tVector<tNode> nodes_;
     nQVVEK100::tVector<u64> firstNeighbour_;  // of each node in neighbours_, and the end
     nQVVEK100::tVector<u32> neighbours_;

@@ -54,7 +54,7 @@ public:
     bool findShortestRoute(tNameView from, tNameView to, u32 bound, u32& length, tRouteText& route)
     {
         if (matrix_.canConnectDirectly(from, to) != 0) {
-            if (!linesFree(from, to)) return false;
+            if (joinsSecondInput(from, to) || !linesFree(from, to)) return false;
             route = {tText(from), tText(to)};
             length = 1;
             return true;
@@ -68,7 +68,8 @@ public:
             const tNameView c = entry.name().str();
             const nQVKOR100::tSwitchChannelData& data = entry.value();
             if (data.usage != kReservedForRouting || !data.routedFrom.empty() ||
-                matrix_.canConnectDirectly(from, c) == 0 || !linesFree(from, c) || matrix_.isNotVisited(c) == 0)
+                matrix_.canConnectDirectly(from, c) == 0 || joinsSecondInput(from, c) || !linesFree(from, c) ||
+                matrix_.isNotVisited(c) == 0)
                 continue;
             matrix_.setVisited(c);
             const u32 common = muxStep(c, from);
@@ -109,6 +110,19 @@ public:
     nQVTESK100::tStatus2 status;
 
 private:
+    // A hop from one input of a MUX to its common channel, or back, while the common channel joins
+    // an input already.
+    bool joinsSecondInput(tNameView a, tNameView b)
+    {
+        auto joined = [&](tNameView common, tNameView input) {
+            if (mux_.isMUXInputChannelInList(common, input, status) == 0) return false;
+            for (const auto& other : *mux_.getMapRef().find(common))
+                if (matrix_.areDirectlyConnected(common, other.str()) != 0) return true;
+            return false;
+        };
+        return joined(a, b) || joined(b, a);
+    }
+
     // 1: c's inputs blocked, 2: from's inputs blocked.
     u32 muxStep(tNameView c, tNameView from)
     {
@@ -200,45 +214,52 @@ TEST(PathManagerRouteSearch, FindsTheRoutesOfTheRecursiveSearchesOnRandomTopolog
         tRecursiveSearch reference(d);
         const u32 endpoints = static_cast<u32>(
             std::count_if(random.names.begin(), random.names.end(), [](const tText& n) { return n[0] == u'e'; }));
-        for (u32 a = 0; a < endpoints; ++a) {
-            // The other endpoints, and one routing channel, which only the existence test may judge.
-            for (u32 b = 0; b < endpoints + 1 && b < random.names.size(); ++b) {
-                if (a == b) continue;
-                const tText& from = random.names[a];
-                const tText& to = random.names[b];
-                const bool routingEnd = b == endpoints;
-                const bool possible = reference.isRoutePossible(from, to, 0);
-                u32 length = 0;
-                tRouteText route;
-                const bool found = !routingEnd && reference.findShortestRoute(from, to, 0, length, route);
-                ASSERT_EQ(reference.status.getCode(), 0) << "seed " << seed;
+        auto compare = [&] {
+            for (u32 a = 0; a < endpoints; ++a) {
+                // The other endpoints, and one routing channel, which only the existence test may judge.
+                for (u32 b = 0; b < endpoints + 1 && b < random.names.size(); ++b) {
+                    if (a == b) continue;
+                    const tText& from = random.names[a];
+                    const tText& to = random.names[b];
+                    const bool routingEnd = b == endpoints;
+                    const bool possible = reference.isRoutePossible(from, to, 0);
+                    u32 length = 0;
+                    tRouteText route;
+                    const bool found = !routingEnd && reference.findShortestRoute(from, to, 0, length, route);
+                    ASSERT_EQ(reference.status.getCode(), 0) << "seed " << seed;
 
-                tTerminalActions list = requests({connect(from, to)});
-                const nQVMARL100::tPathCapability capability = d.find(list);
-                ASSERT_EQ(d.status.getCode(), 0) << "seed " << seed;
-                const std::string what =
-                    "seed " + std::to_string(seed) + " " + nQVHost::narrow(from) + " to " + nQVHost::narrow(to);
-                ++judged;
-                if (!possible) {
-                    EXPECT_EQ(capability, nQVMARL100::kPathUnsupported) << what;
-                } else if (routingEnd) {
-                    EXPECT_EQ(capability, nQVMARL100::kChannelNotAvailable) << what;
-                } else if (!found) {
-                    EXPECT_EQ(capability, nQVMARL100::kResourceInUse) << what;
-                } else {
-                    ++routed;
-                    EXPECT_EQ(capability, nQVMARL100::kPathAvailable) << what;
-                    EXPECT_EQ(routeOf(list[0].path), route) << what;
-                    EXPECT_EQ(route.size(), length + 1u) << what;
+                    tTerminalActions list = requests({connect(from, to)});
+                    const nQVMARL100::tPathCapability capability = d.find(list);
+                    ASSERT_EQ(d.status.getCode(), 0) << "seed " << seed;
+                    const std::string what =
+                        "seed " + std::to_string(seed) + " " + nQVHost::narrow(from) + " to " + nQVHost::narrow(to);
+                    ++judged;
+                    if (d.matrix().areConnected(from, to) != 0) {
+                        EXPECT_EQ(capability, nQVMARL100::kPathExists) << what;
+                    } else if (!possible) {
+                        EXPECT_EQ(capability, nQVMARL100::kPathUnsupported) << what;
+                    } else if (routingEnd) {
+                        EXPECT_EQ(capability, nQVMARL100::kChannelNotAvailable) << what;
+                    } else if (!found) {
+                        EXPECT_EQ(capability, nQVMARL100::kResourceInUse) << what;
+                    } else {
+                        ++routed;
+                        EXPECT_EQ(capability, nQVMARL100::kPathAvailable) << what;
+                        EXPECT_EQ(routeOf(list[0].path), route) << what;
+                        EXPECT_EQ(route.size(), length + 1u) << what;
+                    }
                 }
             }
-        }
-        // Connecting along the route found and disconnecting again leaves the device as it was.
+        };
+        compare();
+        // Connecting along the route found and disconnecting again leaves the device as it was;
+        // the searches agree with the route in place too.
         if (seed % 10 != 0) continue;
         const nQVHost::tSwitchStateImage before = d.content();
         tTerminalActions list = requests({connect(random.names[0], random.names[1])});
         d.run(list);
         if (d.status.isNotFatal()) {
+            compare();
             list = requests({disconnect(random.names[1], random.names[0])});
             d.run(list);
             EXPECT_EQ(d.status.getCode(), 0) << "seed " << seed;

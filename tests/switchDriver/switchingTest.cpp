@@ -16,6 +16,7 @@ namespace nType = nQVHost::nActionType;
 constexpr u32 kPathAvailable = 10431;
 constexpr u32 kPathExists = 10432;
 constexpr u32 kPathUnsupported = 10433;
+constexpr u32 kResourceInUse = 10434;
 
 // Someone else (a scan) holds the switch state for the length of the scope.
 class tHeldSwitchState {
@@ -245,6 +246,48 @@ TEST_F(DriverTest, AFindPathOfNothingAnswersUnsupported)
     EXPECT_EQ(answer.capability, kPathAvailable);
     ASSERT_EQ(answer.actions.size(), 1u);
     EXPECT_EQ(answer.actions[0].path, (std::vector<tText>{u"r0", u"c3"}));
+}
+
+// A MUX common com over the routing channels b0 and b1: once com joins b0, no road joins it to b1
+// as well, whichever end com is and whether the route is searched or given.
+TEST_F(DriverTest, NoRoadJoinsAMUXCommonToASecondInput)
+{
+    topology = nQVHost::tTopology();
+    for (const char16_t* channel : {u"com", u"ch0", u"ch5", u"b0", u"b1"}) topology.channel(channel);
+    topology.reserveForRouting({u"b0", u"b1"});
+    u32 number = 0;
+    for (auto [a, b] : {std::pair{u"com", u"b0"}, {u"com", u"b1"}, {u"b0", u"ch0"}, {u"b1", u"ch5"}}) {
+        const tText relay = tText(u"k") + a + b;
+        topology.relay(relay, number++);
+        topology.connection(a, b).relays(relay);
+    }
+    topology.mux(u"com", {u"b0", u"b1"});
+    tCreatedDriver driver = configured();
+    tStatus2 status;
+    driver->connect(u"com", u"ch0", status);
+    ASSERT_EQ(status.getCode(), 0);
+    bench.control().log.clear();
+    for (auto [a, b] : {std::pair{u"com", u"ch5"}, {u"ch5", u"com"}}) {
+        tStatus2 refused;
+        driver->connect(a, b, refused);
+        EXPECT_EQ(refused.getCode(), -200180);
+        tStatus2 asked;
+        EXPECT_EQ(driver->findPath(a, b, asked).capability, kResourceInUse);
+        EXPECT_EQ(asked.getCode(), 0);
+    }
+    tStatus2 given;
+    driver->execute({{nType::kConnectPath, u"", u"", {u"com", u"b1", u"ch5"}}}, given);
+    EXPECT_EQ(given.getCode(), -200200);
+    EXPECT_TRUE(writes(bench.control().log).empty());
+    const std::vector<std::vector<u32>> comToCh0 = {
+        {topology.indexOf(u"com"), topology.indexOf(u"b0"), topology.indexOf(u"ch0")}};
+    EXPECT_EQ(driver->topologyAndPaths(0, status).paths, comToCh0);
+
+    // Free again, com takes b1.
+    driver->disconnect(u"com", u"ch0", status);
+    EXPECT_EQ(driver->findPath(u"ch5", u"com", status).actions.at(0).path, (std::vector<tText>{u"ch5", u"b1", u"com"}));
+    driver->connect(u"com", u"ch5", status);
+    EXPECT_EQ(status.getCode(), 0);
 }
 
 // A MUX whose hops have only lazy relay lists: a disconnect leaves the relay closed, and the
