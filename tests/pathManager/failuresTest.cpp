@@ -39,6 +39,42 @@ TEST(PathManagerFailures, TheRequestsBeforeAFailingOneAreUndoneLastFirst)
     EXPECT_EQ(d.content(), before);
 }
 
+// A connect claims the lines of every relay it moves, the lazy ones too; taken back, it has moved
+// none and gives every one back. A real disconnect leaves the lazy relay closed on its line.
+TEST(PathManagerFailures, ATakeBackGivesBackTheLinesOfLazyRelays)
+{
+    tLeakCheck leaks;
+    tTopology device;
+    device.channel(u"a");
+    device.channel(u"b");
+    device.relay(u"kab", 0).lines({3});
+    device.relay(u"kbus", 1).lines({4});
+    device.connection(u"a", u"b").relays(u"kab").lazyClose(u"kbus");
+    tDevice d(device);
+    const nQVHost::tSwitchStateImage before = d.content();
+
+    tTerminalActions refused = requests({connect(u"a", u"b"), connect(u"a", u"nope")});
+    d.run(refused);
+    EXPECT_EQ(d.status.getCode(), -200181);
+    EXPECT_TRUE(d.reservation.held.empty());
+    EXPECT_EQ(d.content(), before);
+
+    d.status.clear();
+    tTerminalActions list = requests({connect(u"a", u"b")});
+    d.run(list);
+    ASSERT_EQ(d.status.getCode(), 0);
+    EXPECT_EQ(d.reservation.held, (std::map<u32, u32>{{3, 1}, {4, 1}}));
+    d.reverse(list);
+    EXPECT_EQ(d.status.getCode(), 0);
+    EXPECT_TRUE(d.reservation.held.empty());
+    EXPECT_EQ(d.content(), before);
+
+    d.run(connect(u"a", u"b"));
+    d.run(disconnect(u"a", u"b"));
+    EXPECT_EQ(d.status.getCode(), 0);
+    EXPECT_EQ(d.reservation.held, (std::map<u32, u32>{{4, 1}}));
+}
+
 TEST(PathManagerFailures, ARouteThatFailsOnALaterHopIsTakenBackWhole)
 {
     tTopology device;

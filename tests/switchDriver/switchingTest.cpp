@@ -146,6 +146,33 @@ TEST_F(DriverTest, AConnectThatIsNotWrittenLeavesTheModelAsItWas)
     }
 }
 
+// A list taken back for the drive limit puts a route it disconnected back at its own place, so the
+// recorded paths and the switch-state stream are as before the request.
+TEST_F(DriverTest, ATakeBackKeepsTheOrderOfTheRecordedPaths)
+{
+    tCreatedDriver driver = configured();
+    tStatus2 status;
+    driver->connect(u"r0", u"c0", status);
+    driver->connect(u"r1", u"c1", status);
+    ASSERT_EQ(status.getCode(), 0);
+    const std::vector<std::vector<u32>> paths = {
+        {topology.indexOf(u"r0"), topology.indexOf(u"c0")}, {topology.indexOf(u"r1"), topology.indexOf(u"c1")}};
+    ASSERT_EQ(driver->topologyAndPaths(0, status).paths, paths);
+    // The stream as the switch state holds it, less the relay actions it caches for its hops.
+    auto model = [&] {
+        std::vector<u8> answer = driver->send(1003, std::nullopt, tDriverRequests::kGrowable, status);
+        return nQVHost::withoutCachedActions(nQVHost::decode(std::vector<u8>(answer.begin() + 4, answer.end())));
+    };
+    const nQVHost::tSwitchStateImage before = model();
+    bench.control().driveLimit = 0;
+    tStatus2 refused;
+    driver->execute({{nType::kDisconnect, u"r0", u"c0"}, {nType::kConnect, u"r0", u"c2"}}, refused);
+    EXPECT_EQ(refused.getCode(), -200671);
+    EXPECT_EQ(driver->topologyAndPaths(0, status).paths, paths);
+    EXPECT_EQ(model(), before);
+    EXPECT_EQ(status.getCode(), 0);
+}
+
 // The relay-action requests refuse a list past the drive limit alike: nothing is written, and the
 // driver is not marked as failed.
 TEST_F(DriverTest, RelayActionsPastTheDriveLimitAreNotWritten)
