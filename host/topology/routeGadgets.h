@@ -33,8 +33,9 @@ inline tTopology build(std::initializer_list<std::u16string_view> routing,
     for (auto [a, b] : hops) hop(device, a, b);
     std::vector<tText> members;
     for (u32 i = 0; i < clique; ++i) {
-        std::string digits = std::to_string(i);
-        members.push_back(u"n" + tText(digits.begin(), digits.end()));
+        tText member = u"n";
+        for (char digit : std::to_string(i)) member.push_back(static_cast<char16_t>(digit));
+        members.push_back(member);
         device.channel(members.back()).reservedForRouting();
         hop(device, u"x", members.back());
         for (u32 j = 0; j < i; ++j) hop(device, members[j], members.back());

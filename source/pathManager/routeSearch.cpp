@@ -95,6 +95,19 @@ private:
         u64 end;  // after the last neighbour
         tBlocked blocked;  // the MUX blocked on entering this level
         bool found;
+        u32 claimedBefore;  // path_claims_ before the hop into this level
+    };
+
+    // A line that a hop claims, in the hop's mode.
+    struct tClaim {
+        u32 line;
+        tReservationMode mode;
+    };
+    // The lines of the hop of a neighbour entry, in claims_: worked out the first time it is asked.
+    struct tHopClaims {
+        u32 first;
+        u32 count;
+        bool known;
     };
 
     // What is known of a hop's analog-bus lines.
@@ -420,6 +433,54 @@ private:
         return free != 0;
     }
 
+    // One owner cannot hold a line both exclusively and shared, nor shared in both modes, so a hop
+    // may claim a line that an earlier hop of the route claims only in the same mode: the pool would
+    // refuse the second claim of the same owner otherwise.
+    bool claimsAgree(std::span<const tClaim> hop) const noexcept
+    {
+        for (const tClaim& wanted : hop)
+            for (const tClaim& held : path_claims_)
+                if (held.line == wanted.line && held.mode != wanted.mode) return false;
+        return true;
+    }
+    void claimOnPath(std::span<const tClaim> hop, tStatus2& status) noexcept
+    {
+        for (const tClaim& claim : hop) path_claims_.pushBack(claim);
+        failedToGrow(path_claims_, status);
+    }
+    // The claims of the hop of a neighbour entry, worked out once.
+    std::span<const tClaim> hopClaims(u64 entry, u32 a, u32 b, tStatus2& status) noexcept
+    {
+        if (kind_ != tKind::kShortestFree || status.isFatal()) return {};
+        if (hopClaims_.empty() && !hopClaims_.resize(neighbours_.size(), tHopClaims{0, 0, false})) {
+            setOutOfMemory(status);
+            return {};
+        }
+        tHopClaims& known = hopClaims_[entry];
+        if (!known.known) {
+            const u64 first = claims_.size();
+            const u64 count = claimsOfHop(a, nameOf(b), status).size();
+            known = {static_cast<u32>(first), static_cast<u32>(count), status.isNotFatal()};
+        }
+        return {claims_.data() + known.first, known.count};
+    }
+    // The lines of a hop, appended to claims_, in the mode in which a connect claims them.
+    std::span<const tClaim> claimsOfHop(u32 a, tNameView b, tStatus2& status) noexcept
+    {
+        const u64 first = claims_.size();
+        if (status.isFatal()) return {};
+        spend(kLineCheckCost);
+        const tRelayActions& actions = model_.directConnections.getRelayActionsForConnect(nameOf(a), b, status);
+        tPathManager::tLines lines;
+        tPathManager::getAnalogBusLines(actions, lines, model_, status);
+        if (status.isFatal() || lines.empty()) return {};
+        const tReservationMode mode =
+            tPathManager::getAnalogBusReservationMode(nameOf(a), b, lines.size(), model_, status);
+        for (u32 line : lines) claims_.pushBack({line, mode});
+        if (failedToGrow(claims_, status)) return {};
+        return {claims_.data() + first, claims_.size() - first};
+    }
+
     // The recursive search from the start with routes of at most `bound` hops, less the steps that
     // the distances rule out. True when a route was found.
     bool searchWithin(u32 bound, tStatus2& status) noexcept
@@ -427,7 +488,8 @@ private:
         cut_ = false;
         stop_ = false;
         frames_.clear();
-        frames_.pushBack({start(), bound - 1, 0, firstNeighbour(start()), endOfNeighbours(start()), kNone, false});
+        path_claims_.clear();
+        frames_.pushBack({start(), bound - 1, 0, firstNeighbour(start()), endOfNeighbours(start()), kNone, false, 0});
         while (!frames_.empty()) {
             tFrame& frame = frames_.back();
             if (frame.next == frame.end || stop_ || exhausted_ || status.isFatal()) {
@@ -437,7 +499,7 @@ private:
             const u64 entry = frame.next++;
             const u32 c = neighbours_[entry];
             if (c == start() || !spend(1)) continue;
-            if (admits(frame, c, entry, status)) enter(frame.node, c, frame.nextBound, status);
+            if (admits(frame, c, entry, status)) enter(frame.node, c, entry, frame.nextBound, status);
         }
         return found_ && status.isNotFatal();
     }
@@ -462,7 +524,7 @@ private:
         if (kind_ == tKind::kShortestFree) {
             return model_.matrix.canConnectDirectly(at, node.index) != 0 && !joinsSecondInput(frame.node, c) &&
                 linesFree(hopLines_[entry], frame.node, node.name, status) &&
-                model_.matrix.isNotVisited(node.index) != 0;
+                model_.matrix.isNotVisited(node.index) != 0 && claimsAgree(hopClaims(entry, frame.node, c, status));
         }
         if (model_.matrix.canConnectDirectly(at, node.index) == 0 || model_.matrix.isNotVisited(node.index) == 0)
             return false;
@@ -471,7 +533,7 @@ private:
     }
 
     // One call of the recursive search on candidate c, up to its loop over the candidates.
-    void enter(u32 at, u32 c, u32 bound, tStatus2& status) noexcept
+    void enter(u32 at, u32 c, u64 entry, u32 bound, tStatus2& status) noexcept
     {
         // Entered from one of its inputs, a MUX common channel may not go on to another.
         const bool fromInput = isInputOf(c, nodes_[at].index);
@@ -487,9 +549,11 @@ private:
             blocked = kParentInputs;
             model_.muxList.reserveMUXInputChannels(nameOf(at), model_.matrix, status);
         }
-        if (!frames_.pushBack({c, 0, 0, endOfNeighbours(c), endOfNeighbours(c), blocked, false})) {
+        const u32 claimedBefore = static_cast<u32>(path_claims_.size());
+        claimOnPath(hopClaims(entry, at, c, status), status);
+        if (!frames_.pushBack({c, 0, 0, endOfNeighbours(c), endOfNeighbours(c), blocked, false, claimedBefore})) {
             setOutOfMemory(status);
-            undo(c, at, blocked, status);
+            undo(c, at, blocked, claimedBefore, status);
             return;
         }
         tFrame& level = frames_.back();
@@ -502,6 +566,7 @@ private:
             // A direct hop whose lines are taken, or that joins a MUX common channel to a second
             // input, ends this branch; it is not routed round.
             if (joinsSecondInputAtTarget(c) || !linesFree(toTarget_[c], c, to_, status)) return;
+            if (!claimsAgree(claimsOfHop(c, to_, status)) || status.isFatal()) return;
             path_.clear();
             for (const tFrame& f : frames_) path_.pushBack(f.node);
             if (failedToGrow(path_, status)) return;
@@ -527,7 +592,7 @@ private:
             return;
         }
         tFrame& parent = frames_.back();
-        undo(done.node, parent.node, done.blocked, status);
+        undo(done.node, parent.node, done.blocked, done.claimedBefore, status);
         if (!done.found || status.isFatal()) return;
         parent.found = true;
         if (kind_ == tKind::kAny) {
@@ -541,8 +606,9 @@ private:
     }
 
     // Takes back what entering a level set: its visited mark and the MUX it blocked.
-    void undo(u32 node, u32 parent, tBlocked blocked, tStatus2& status) noexcept
+    void undo(u32 node, u32 parent, tBlocked blocked, u32 claimedBefore, tStatus2& status) noexcept
     {
+        path_claims_.erase(claimedBefore, path_claims_.size());
         if (blocked == kOwnInputs)
             model_.muxList.unreserveMUXInputChannels(nameOf(node), model_.matrix, status);
         else if (blocked == kParentInputs)
@@ -586,6 +652,9 @@ private:
     nQVVEK100::tVector<u64> later_;  // a heap of states that lead on from their floors: floor, then state
     nQVVEK100::tVector<tFrame> frames_;
     nQVVEK100::tVector<u32> path_;  // the levels of the last route found
+    nQVVEK100::tVector<tClaim> claims_;  // the lines of the hops looked at, each hop's together
+    nQVVEK100::tVector<tHopClaims> hopClaims_;  // of each neighbour entry, in claims_
+    nQVVEK100::tVector<tClaim> path_claims_;  // what the hops of the route so far claim
     u64 work_ = 0;
     bool exhausted_ = false;
     bool deadEnds_ = false;

@@ -36,6 +36,7 @@ public:
         for (const auto& action : direct_.getRelayActionsForConnect(a, b, status))
             for (u32 line : relays_.getRelayInformation(action.relay, status).lines.lines()) lines.push_back(line);
         if (status.isFatal()) return false;
+        lastClaims_.clear();
         if (lines.empty()) return true;
         const bool sharing = channels_.getSwitchChannelDataRef(a, status).analogBusSharing != 0 ||
             channels_.getSwitchChannelDataRef(b, status).analogBusSharing != 0;
@@ -44,6 +45,13 @@ public:
             return false;
         }
         const u32 mode = !sharing ? 1 : lines.size() == 1 ? 2 : 3;
+        // The route's own earlier hops hold their lines in their modes; one owner holds a line in
+        // one mode only.
+        for (u32 line : lines)
+            for (auto [heldLine, heldMode] : held_)
+                if (heldLine == line && heldMode != mode) return false;
+        lastClaims_.clear();
+        for (u32 line : lines) lastClaims_.push_back({line, mode});
         bool free = true;
         for (u32 line : lines)
             if (reservation_.getLineConflict(line, static_cast<nQVKOR100::tReservationMode>(mode), status) != 0)
@@ -73,8 +81,11 @@ public:
                 continue;
             matrix_.setVisited(c);
             const u32 common = muxStep(c, from);
+            const size_t heldBefore = held_.size();
+            held_.insert(held_.end(), lastClaims_.begin(), lastClaims_.end());
             u32 sub = 0;
             const bool reached = status.isNotFatal() && findShortestRoute(c, to, next, sub, route);
+            held_.resize(heldBefore);
             muxUndo(common, c, from);
             matrix_.clearVisited(c);
             if (!reached) continue;
@@ -148,6 +159,8 @@ private:
     nQVKOR100::tRelayActionsForDirectConnection& direct_;
     const nQVKOR100::tRelayNamesAndID& relays_;
     nQVKOR100::iAnalogBusReservation& reservation_;
+    std::vector<std::pair<u32, u32>> held_;  // line and mode of each claim of the route so far
+    std::vector<std::pair<u32, u32>> lastClaims_;  // of the hop that linesFree judged last
 };
 
 // A random device: a few endpoints and routing channels, hops between random pairs (some of whose
