@@ -41,6 +41,7 @@ bool sameRoute(const tRoute& a, const tRoute& b, bool reversed) noexcept
 void tPathManager::applyRequest(tTerminalAction& action, bool inverse, u64& recordedAt, tPathModel& model,
     tRelayActions& relayActions, tStatus2& status) noexcept
 {
+    model.searchWork = 0;
     switch (action.type) {
     case tAction::kSettle:
     case tAction::kPassThrough:

@@ -34,16 +34,27 @@ public:
         kAny,  // any routing channel, lines not looked at, any route
     };
 
+    // The work of the request's earlier searches counts against the same budget.
     tRouteSearch(tKind kind, tNameView from, tNameView to, tPathModel& model) noexcept
-        : kind_(kind), from_(from), to_(to), model_(model), target_(model.matrix.indexOf(to))
+        : kind_(kind),
+          from_(from),
+          to_(to),
+          model_(model),
+          target_(model.matrix.indexOf(to)),
+          workAtStart_(model.searchWork),
+          work_(model.searchWork)
     {
     }
+    ~tRouteSearch() { model_.searchWork = work_; }
+    tRouteSearch(const tRouteSearch&) = delete;
+    tRouteSearch& operator=(const tRouteSearch&) = delete;
 
     // Searches routes of at most `limit` hops (0: any length) once the direct hop has been ruled
     // out. 1 when a route was found; for kShortestFree its hops and channels are handed out.
     u32 run(u32 limit, u32& length, tRoute& route, tStatus2& status) noexcept
     {
-        if (!listNodes(status) || !listNeighbours(status) || !measureDistances(status)) return giveUp(status);
+        if (!listNodes(status) || exhausted_ || !listNeighbours(status) || !measureDistances(status))
+            return giveUp(status);
         const u32 lowest = distance(start(), 0);
         if (lowest >= kDead) return 0;
         u64 longest = candidateCount() + 1ull;  // a simple route passes each candidate once
@@ -63,14 +74,16 @@ private:
     static constexpr u32 kDead = 0xFFFFFFFE;  // the search ends here: a direct hop whose lines are taken
     static constexpr u32 kNoNode = 0xFFFFFFFF;
 
-    // The work one search may do, in steps of about a dozen instructions: a candidate looked at, a
-    // hop followed while measuring, eight pair bytes read. A level entered and a hop's lines checked
-    // cost more. The budget keeps a refused connect and a path query under about fifty million
-    // instructions on any topology; the MUX distances may take a quarter of it, and are left
-    // coarser where they would take more.
-    static constexpr u64 kWorkBudget = 2'000'000;
+    // The work that the searches of one request may do, in steps of at most about seventy
+    // instructions: a candidate looked at, a hop followed while measuring, 64 pair bytes read. A
+    // level entered, a MUX input blocked or looked at and a hop's lines checked cost more. The
+    // budget keeps a refused connect and a path query under fifty million instructions on any
+    // topology; the MUX distances of one search may take a quarter of it, and are left coarser
+    // where they would take more.
+    static constexpr u64 kWorkBudget = 600'000;
     static constexpr u64 kFloorBudget = kWorkBudget / 4;
     static constexpr u64 kEnterCost = 16;
+    static constexpr u64 kInputCost = 8;
     static constexpr u64 kLineCheckCost = 64;
     static constexpr u32 kFloorRounds = 3;
     static constexpr auto kSoonestFirst = [](u64 a, u64 b) { return a > b; };
@@ -83,6 +96,7 @@ private:
         bool candidate;  // may be an intermediate channel of a route
         bool common;  // a MUX common channel: it has a second state, entered from one of its inputs
         bool joined;  // a MUX common channel that joins one of its inputs already
+        u32 inputs;  // of a MUX common channel
     };
 
     // One level of the recursive search.
@@ -171,10 +185,10 @@ private:
         return (nodes_[a].joined && isInputOf(a, nodes_[b].index)) ||
             (nodes_[b].joined && isInputOf(b, nodes_[a].index));
     }
-    bool joinsAnInput(tNameView common) const noexcept
+    bool joinsAnInput(const tMUXList::tInputs* inputs, tNameView common) noexcept
     {
-        const tMUXList::tInputs* inputs = model_.muxList.getMapRef().find(common);
         if (inputs == nullptr) return false;
+        spend(kInputCost * inputs->size());
         for (const tName& input : *inputs)
             if (model_.matrix.areDirectlyConnected(common, input) != 0) return true;
         return false;
@@ -204,9 +218,11 @@ private:
             return false;
         }
         auto add = [&](tNameView name, const tSwitchChannelData* data, bool candidate) {
-            const bool common = model_.muxList.isMUXCommonChannel(name, status) != 0;
+            const tMUXList::tInputs* inputs = model_.muxList.getMapRef().find(name);
+            const bool common = inputs != nullptr;
             nodes_.pushBack({name, model_.matrix.indexOf(name), data, candidate, common,
-                common && kind_ == tKind::kShortestFree && joinsAnInput(name)});
+                common && kind_ == tKind::kShortestFree && joinsAnInput(inputs, name),
+                common ? static_cast<u32>(inputs->size()) : 0});
         };
         // The shortest-route search takes the channel map's order, the existence test the matrix's.
         if (kind_ == tKind::kShortestFree) {
@@ -250,7 +266,7 @@ private:
             firstNeighbour_.pushBack(neighbours_.size());
             const i64 i = nodes_[v].index;
             if (i < 0 || !(nodes_[v].candidate || v == start())) continue;
-            if (!spend(size / 8 + 1)) return false;
+            if (!spend(size / 64 + 1)) return false;
             const u8* row = pairs_[i].data();
             const u64 first = neighbours_.size();
             for (u64 j = 0; j < size; ++j) {
@@ -294,7 +310,7 @@ private:
         bool raised = true;
         for (u32 round = 0; raised && round < kFloorRounds; ++round) {
             raised = false;
-            for (u32 m = 0; m < candidateCount() && work_ < kFloorBudget; ++m) {
+            for (u32 m = 0; m < candidateCount() && work_ - workAtStart_ < kFloorBudget; ++m) {
                 if (!nodes_[m].candidate || !hasInputState(m) || floor_[m] >= kDead) continue;
                 const u32 floor = inputStateDistance(m, status);
                 if (exhausted_ || status.isFatal()) return false;
@@ -538,8 +554,9 @@ private:
         // Entered from one of its inputs, a MUX common channel may not go on to another.
         const bool fromInput = isInputOf(c, nodes_[at].index);
         if (!withinBound(distance(c, fromInput ? 1 : 0), bound)) return;
-        if (!spend(kEnterCost)) return;
         const bool toInput = !fromInput && isInputOf(at, nodes_[c].index);
+        const u32 blockedInputs = fromInput ? nodes_[c].inputs : toInput ? nodes_[at].inputs : 0;
+        if (!spend(kEnterCost + kInputCost * blockedInputs)) return;
         model_.matrix.setVisited(nodes_[c].index);
         tBlocked blocked = kNone;
         if (fromInput) {
@@ -655,7 +672,8 @@ private:
     nQVVEK100::tVector<tClaim> claims_;  // the lines of the hops looked at, each hop's together
     nQVVEK100::tVector<tHopClaims> hopClaims_;  // of each neighbour entry, in claims_
     nQVVEK100::tVector<tClaim> path_claims_;  // what the hops of the route so far claim
-    u64 work_ = 0;
+    u64 workAtStart_;
+    u64 work_;
     bool exhausted_ = false;
     bool deadEnds_ = false;
     bool cut_ = false;

@@ -103,6 +103,7 @@ void tPathManager::findPath(tTerminalActions& actions, tPathCapability& capabili
     // present" ends the list.
     for (tTerminalAction& action : actions) {
         if (status.isFatal()) break;
+        model.searchWork = 0;
         const tNameView ch1 = action.first.str();
         const tNameView ch2 = action.second.str();
         const tSwitchChannelData& data1 = model.channels.getSwitchChannelDataRef(ch1, status);

@@ -40,6 +40,8 @@ struct tPathModel {
     tRelayActionsForDirectConnection& directConnections;
     const tRelayNamesAndID& relayNames;
     iAnalogBusReservation& reservation;
+    // The work that the route searches of the present request have done.
+    u64 searchWork = 0;
 };
 
 class tPathManager {
