@@ -1,6 +1,7 @@
 // Tessel devices of one carrier on threads of their own while the carrier serves its requests on
 // another: what the device buses share lives in the carrier, and a carrier that stops or loses a
 // device under a running request waits for it, then refuses the device's later requests.
+#include "carrier/analogBus/tAnalogBussesManager.h"
 #include "platform/kernel/syncControl.h"
 #include "platform/vek/threadControl.h"
 #include "tests/support/leakCheck.h"
@@ -115,6 +116,76 @@ TEST(CarrierDevicesOnThreads, AStopOrRemovalWaitsForTheWordWriteInsideTheBusAndR
         }
         EXPECT_EQ(nQVVEK100::nTest::heldLocks(), 0u);
     }
+}
+
+// Device A's thread holds its pool session, with line 3 claimed, in the middle of a list when the
+// carrier removes A: the removal gives back the line and the session whoever holds them, so that
+// device B, which needs the line, connects at once; A's own unlock afterwards changes nothing.
+TEST(CarrierDevicesOnThreads, ARemovalGivesBackTheLinesAndTheSessionThatTheDevicesThreadHolds)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tCarrierDriverBench carrier;
+    for (u32 slot : kSlots) {
+        tTesselDeviceBench::plugCard(carrier.model, slot);
+        carrier.model.setNonLatching(slot, true);
+    }
+    tStatus2 started;
+    carrier.start(started);
+    ASSERT_EQ(started.getCode(), 0);
+    const tTesselDriverOn::tOptions onLine3{.busLines = {3}, .onTheBus = true, .stateKnown = true};
+    auto withTags = [&](u8 device, u8 driver) {
+        tTesselDriverOn::tOptions options = onLine3;
+        options.deviceTag = device;
+        options.driverTag = driver;
+        return options;
+    };
+    {
+        tTesselDriverOn a(carrier, kSlots[0], withTags(0xA0, 0x7A));
+        tTesselDriverOn b(carrier, kSlots[1], withTags(0xB0, 0x7B));
+        const u32 aId = carrier.devices().map().begin()->key;
+        const u16 carrierId = carrier.driver->getCarrierInfo()->carrierID;
+        const nQVTESSEL100::tOwner ownerA = tCarrierDriverBench::device({}, 0xA0).guid.get();
+        nQVTESSEL100::tAnalogBussesManager& manager = *nQVTESSEL100::analogBussesManager();
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holding = false, removed = false;
+        tStatus2 held, unlocked;
+        std::thread listOfA([&] {
+            manager.acquirePoolSession(carrierId, ownerA, held);
+            manager.reserveLine(carrierId, ownerA, 3, nQVTESSEL100::tReservationMode::kExclusive, held);
+            std::unique_lock lock(mutex);
+            holding = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return removed; });
+            lock.unlock();
+            manager.releasePoolSession(carrierId, ownerA, unlocked);
+        });
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return holding; });
+        }
+        tStatus2 removal;
+        carrier.removeDevice(aId, removal);
+        {
+            std::lock_guard lock(mutex);
+            removed = true;
+            changed.notify_all();
+        }
+        listOfA.join();
+        EXPECT_EQ(held.getCode(), 0);
+        ASSERT_EQ(removal.getCode(), 0) << "the removal gave back nothing";
+        EXPECT_EQ(unlocked.getCode(), nQVKOR100::kStatusSessionNotHeld) << "the late unlock changes nothing";
+
+        tStatus2 connected;
+        b.connect(0, connected);
+        EXPECT_EQ(connected.getCode(), 0);
+        EXPECT_TRUE(b.closed(0));
+        b.disconnect(0, connected);
+        EXPECT_EQ(connected.getCode(), 0);
+    }
+    EXPECT_EQ(nQVVEK100::nTest::heldLocks(), 0u);
 }
 
 // One life of a device on a card of the carrier: created by name, initialised on its node,
