@@ -247,7 +247,8 @@ TEST(CarrierDevicesOnThreads, TwoDevicesOfOneCarrierLiveOnTwoThreadsWhileTheCarr
     std::vector<std::thread> devices;
     for (u32 n = 0; n < std::size(kSlots); ++n)
         devices.emplace_back([&, n] {
-            for (u32 life = 0; life < kLives; ++life) codes[n].push_back(deviceLife(nodes[n], static_cast<u8>(0x70 + n)));
+            for (u32 life = 0; life < kLives; ++life)
+                codes[n].push_back(deviceLife(nodes[n], static_cast<u8>(0x70 + n)));
         });
     std::atomic<bool> devicesDone{false};
     std::vector<i32> carrierCodes;

@@ -33,8 +33,8 @@
 #include "carrier/utility/tDeviceObjectManager.h"
 #include "interfaces/iTesselCarrierServices.h"
 #include "lib/registers/tPloxMarshal.h"
-#include "platform/kernel/sync.h"
 #include "platform/fenra/iDriver.h"
+#include "platform/kernel/sync.h"
 
 namespace nQVTESSEL100 {
 
