@@ -137,10 +137,12 @@ private:
     void updatePowerBudget(tStatus2& status) noexcept;
     void setUpSimulatedCard(const tCardInfo& card, tStatus2& status) noexcept;
     void clearSimulatedCard(u32 slot, tStatus2& status) noexcept;
+    void undoSimulatedCard(u32 slot, tStatus2& status) noexcept;
     void checkNewDevice(const tDeviceInfo& device, tStatus2& status) noexcept;
     // Closes the buses that borrow from the device, or from every device for kNoDeviceId; each
     // close waits for the requests inside its bus to leave.
     void closeBorrowers(u32 deviceId, tStatus2& status) noexcept;
+    void giveBackLines(const nQVULM100::tGUID& owner, tStatus2& status) noexcept;
 
     // Holds the carrier's lock from construction to destruction.
     class tLocked {
