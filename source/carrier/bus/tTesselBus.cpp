@@ -300,6 +300,7 @@ void tTesselBus::releaseAllPower(u32 n, u32 supply, tStatus2& status) noexcept
 
 void tTesselBus::takeBackPower(u32 n, u32 supply, tPowerBooking booking, u32 amount, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (tSlotPrimitive* slot = card(n, supply, status)) slot->takeBackPower(booking, amount, status);
 }
 

@@ -142,6 +142,7 @@ void tCarrierDriver::clearSimulatedCard(u32 slotNumber, tStatus2& status) noexce
 // of a card that it refused.
 void tCarrierDriver::undoSimulatedCard(u32 slotNumber, tStatus2& status) noexcept
 {
+    tLocked locked(*this);
     if (!slotExists(slotNumber, status)) return;
     tSlotPrimitive& slot = *slots_[slotNumber - 1];
     if (slot.isActive(status) != 0) slot.deactivate(status);
