@@ -233,8 +233,16 @@ void tFIFOSupervisor::stopTimer() noexcept
 void tFIFOSupervisor::releaseResource(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
+    {
+        // A start that comes while the timer is joined finds nothing reserved, and makes no new
+        // timer for the notifier that goes next.
+        tStatus2 own;
+        tSyncGuard guard(mutex_, own);
+        releasing_ = 1;
+    }
     stopTimer();
     tLock lock(mutex_, status);
+    releasing_ = 0;
     delete std::exchange(notifier_, nullptr);
     if (scanLockHeld_ != 0) {
         scanLock()->release();
@@ -251,7 +259,7 @@ void tFIFOSupervisor::releaseResource(tStatus2& status) noexcept
 bool tFIFOSupervisor::requireReserved(tStatus2& status) const noexcept
 {
     if (status.isFatal()) return false;
-    if (fifo_ != nullptr && state_ != nullptr && notifier_ != nullptr) return true;
+    if (releasing_ == 0 && fifo_ != nullptr && state_ != nullptr && notifier_ != nullptr) return true;
     setError(status, kStatusInvalidArgument);
     return false;
 }
