@@ -29,7 +29,8 @@ protected:
     // Waits one close settling time in software; an unset one waits the larger settling time, or
     // nothing when that is unset too.
     void waitCloseSettlingTime(tStatus2& status) const noexcept;
-    static void waitMicroseconds(u64 time, tStatus2& status) noexcept;
+    // Spins the time in the module status's poll intervals, so that the wait holds in any context.
+    void waitMicroseconds(u32 time, tStatus2& status) const noexcept;
 
 private:
     u32 executeTime_ = 0;
