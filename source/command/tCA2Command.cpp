@@ -24,6 +24,11 @@ namespace {
 // The relay drive limit override of the switch state: this value defers to the class's limit.
 constexpr i32 kUseClassLimit = -2;
 
+// The trigger words that a scan never loads into the FIFO: a wait on source 4 and an output on no
+// line.
+constexpr u32 kUnloadedWait = wordOf(nCA1And2Words::kTriggerWait, 4);
+constexpr u32 kUnloadedOutput = wordOf(nCA1And2Words::kTriggerOutput, 0);
+
 // A bank the word format and the relay state both hold.
 const tRelayBankState* encodableBank(const tRelayStateEdit& edit, u32 bank, tStatus2& status) noexcept
 {
@@ -264,6 +269,27 @@ bool tCA2Command::isDriveLimitExceeded(const tRelayState& relays, tSwitchState& 
 void tCA2Command::appendHoldWord(tCommandList& commands, tStatus2& status) noexcept
 {
     if (commandTime() != 0) appendWord(commands, wordOf(kHold, commandTime() & kPayloadMask), status);
+}
+
+void tCA2Command::emitSettleDelay(const tTimingInfo& timing, tCommandList& commands, tStatus2& status) noexcept
+{
+    keepBankWordApartFromDelay(commands, status);
+    tCommonCA1AndCA2Command::emitSettleDelay(timing, commands, status);
+}
+
+void tCA2Command::keepBankWordApartFromDelay(tCommandList& commands, tStatus2& status) const noexcept
+{
+    // The two halves of a bank's codes: relays 0 to 3, and relays 4 to 7.
+    constexpr u32 kLowRelays = 0x00FF;
+    constexpr u32 kHighRelays = 0xFF00;
+    u32 twin = commandTemplate();
+    if (status.isFatal() || kindOf(twin) != nCA1And2Words::kBank) return;
+    u64 at = commands.size();
+    while (at != 0 && (commands[at - 1] == kUnloadedWait || commands[at - 1] == kUnloadedOutput)) --at;
+    if (at == 0 || commands[at - 1] != twin) return;
+    // Both halves differ from the template: each leaves the other half's codes at 3.
+    commands[at - 1] = twin | kHighRelays;
+    if (!commands.insert(at, twin | kLowRelays)) setOutOfMemory(status);
 }
 
 void tCA2Command::getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& switchState,

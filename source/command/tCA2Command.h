@@ -110,6 +110,15 @@ protected:
     bool isDriveLimitExceeded(
         const tRelayState& relays, tSwitchState& switchState, nQVTESK100::tStatus2& status) noexcept;
     void appendHoldWord(tCommandList& commands, nQVTESK100::tStatus2& status) noexcept;
+    // The settle delay, after the bank word before it is kept apart from it.
+    void emitSettleDelay(
+        const tTimingInfo& timing, tCommandList& commands, nQVTESK100::tStatus2& status) noexcept override;
+    // A module takes its template right before a delay word as part of the delay, so a bank word
+    // that equals the template (on a model whose template is a bank word) would move nothing there.
+    // Called before a delay word goes in without its template: such a bank word at the end of the
+    // list, or before trigger words that are never written, becomes two words that each leave the
+    // other half of the bank alone.
+    void keepBankWordApartFromDelay(tCommandList& commands, nQVTESK100::tStatus2& status) const noexcept;
 
     // Transitions: marks the coils that a word energises as driven, with the hold word when they
     // pass the limit. Nothing on a non-latching switch.

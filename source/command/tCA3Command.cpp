@@ -13,6 +13,7 @@ tCA3Command::~tCA3Command() = default;
 
 void tCA3Command::emitSettleDelay(const tTimingInfo&, tCommandList& commands, tStatus2& status) noexcept
 {
+    keepBankWordApartFromDelay(commands, status);
     appendWord(commands, wordOf(kDelay), status);
 }
 
@@ -20,9 +21,11 @@ void tCA3Command::emitCommandWithDelay(const tTimingInfo& timing, const tAction&
     u32 word, u32 skip, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    u32 settling = timing.getMaxSettlingTime();
+    // With neither settling time set the delay keeps all of its time.
+    u32 settling = settlingTimeOrZero(timing.getMaxSettlingTime());
     u32 time = action.time;
     if (skip != 0 && time < settling) {
+        keepBankWordApartFromDelay(commands, status);
         appendDelay(commands, time, status);
         return;
     }

@@ -207,8 +207,11 @@ void tCommonK54AndM42Command::appendIndependentTransition(tTransition& transitio
 void tCommonK54AndM42Command::appendBankWords(
     tTransition& transition, std::span<const u32> banks, u32 form, tStatus2& status) noexcept
 {
+    // A bank of the list that the relay state lacks has no relay to drive: it gets no word.
+    const tRelayBankStateMap& held = transition.edit.relays().getBanks();
     for (u32 bank : banks)
-        trackDrive(transition, bank, appendTransitionBankWord(transition, bank, form, status), status);
+        if (held.map().find(bank) != nullptr)
+            trackDrive(transition, bank, appendTransitionBankWord(transition, bank, form, status), status);
 }
 
 // The pair's hardware states disagree: the relay that differs from its recorded state is moved

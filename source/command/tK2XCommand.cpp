@@ -6,6 +6,14 @@
 
 namespace nQVKOR100 {
 
+namespace {
+
+// The pair of words has one bit for each of relays 0 to 31; a transition puts four banks of eight.
+constexpr u32 kRelayBits = 32;
+constexpr u32 kBankPlaces = 4;
+
+}  // namespace
+
 void tK2XCommand::setLevel(u32& levels, u32 bits, bool close) const noexcept
 {
     if (close == (polarity_ == kActiveHigh))
@@ -25,6 +33,16 @@ u32 tK2XCommand::getImmediateCommands(
     if (status.isFatal()) return 0;
     const tRelayNamesAndID& names = switchState.getRelayNamesAndIDRef(status);
     tRelayState& relays = switchState.getRelayStateRef(status);
+    // A relay beyond the word would drive the relay 32 below it: refused before anything is recorded.
+    for (const tRelayAction& action : actions) {
+        if (action.type != tAction::kOpenRelay && action.type != tAction::kCloseRelay) continue;
+        u32 relay = names.getRelayNumber(action.relay.str(), status);
+        if (status.isFatal()) return 0;
+        if (relay >= kRelayBits) {
+            setError(status, kStatusInvalidArgument);
+            return 0;
+        }
+    }
     editRelayState(relays, commands, status, [&](tRelayStateEdit& edit) {
         u32 levels = initialLevels();
         u32 mask = 0;
@@ -46,8 +64,8 @@ u32 tK2XCommand::getImmediateCommands(
                 u32 bank = relays.getBankOfRelay(relay, status);
                 u32 index = relays.getIndexInBank(relay, status);
                 if (status.isFatal()) break;
-                mask |= 1u << (relay % 32);
-                setLevel(levels, 1u << (relay % 32), close);
+                mask |= 1u << relay;
+                setLevel(levels, 1u << relay, close);
                 edit.setStateOfRelayInBank(bank, index, close ? kClosed : kOpen, 0, status);
                 break;
             }
@@ -75,9 +93,12 @@ void tK2XCommand::getSwitchStateTransitionCommands(tCommandList& commands, tSwit
     u32 levels = initialLevels();
     u32 mask = 0;
     commands.clear();
+    const tRelayBankStateMap& banks = switchState.getRelayStateRef(status).getBanks();
+    // A fifth bank would land on the first one's bits.
+    if (status.isNotFatal() && banks.map().size() > kBankPlaces) return setError(status, kStatusInvalidArgument);
     u32 position = 0;  // the bank's place in ascending order, not its number
-    for (const auto& bank : switchState.getRelayStateRef(status).getBanks().map()) {
-        u32 shift = 8 * position++ % 32;
+    for (const auto& bank : banks.map()) {
+        u32 shift = 8 * position++;
         setLevel(levels, bank.value.getClosedRelays(status) << shift, true);
         mask |= 0xFFu << shift;
     }

@@ -95,4 +95,7 @@ private:
     std::array<u32, 8> fields_ = {kNotSet, kNotSet, 0, kNotSet, kNotSet, kNotSet, 0, kNotSet};
 };
 
+// A settling time to wait or to subtract: an unset one (0xFFFFFFFF) counts as none.
+constexpr u32 settlingTimeOrZero(u32 time) noexcept { return time == tTimingInfo::kNotSet ? 0 : time; }
+
 }  // namespace nQVKOR100

@@ -161,11 +161,28 @@ TEST_F(CA2Command, ASettleWithoutACloseSettlingTimeWaitsTheOpenOne)
     EXPECT_EQ(wordsOf(words), tWords{0x2F000000 | (1000 + 52)});
 }
 
+// A delay word holds 24 bits of microseconds: the longest that fits is one word, a longer one
+// continues in further words.
 TEST_F(CA2Command, SplitsADelayBeyondTwentyFourBits)
 {
+    struct tCase {
+        u32 micros;  // after the command time
+        tWords delays;
+    };
+    const tCase cases[] = {
+        {0xFFFFFF, {0x2FFFFFFF}},
+        {0x1000000, {0x2FFFFFFF, 0x2F000001}},
+        {0x1000005, {0x2FFFFFFF, 0x2F000006}},
+    };
     loadDevice(false);
-    run({closeRelay(0), delay(0x1000000 + 3000 + 5)});
-    EXPECT_EQ(wordsOf(words), (tWords{bankWord(0, {{0, 1}}), 0x2A1A0000, 0x2FFFFFFF, 0x2F000006}));
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.micros);
+        run({closeRelay(0), delay(c.micros + 3000)});
+        tWords expected{bankWord(0, {{0, 1}}), 0x2A1A0000};
+        expected.insert(expected.end(), c.delays.begin(), c.delays.end());
+        EXPECT_EQ(wordsOf(words), expected);
+    }
+    EXPECT_EQ(status.getCode(), 0);
 }
 
 TEST_F(CA2Command, InsertsAHoldWordAfterTheCoilThatPassesTheLimit)
@@ -179,6 +196,20 @@ TEST_F(CA2Command, InsertsAHoldWordAfterTheCoilThatPassesTheLimit)
     EXPECT_EQ(wordsOf(words), (tWords{0x00005555, bankWord(1, {{0, 1}, {1, 1}}), 0x3C000BB8}));
     EXPECT_EQ(drivenOf(*state, 0), 0u);
     EXPECT_EQ(drivenOf(*state, 1), 0x03u);
+}
+
+// A list of just the word whose coils passed the limit and its hold word still merges the next word
+// for that bank into the bank word, not after the hold.
+TEST_F(CA2Command, MergesAcrossTheHoldWordOfATwoWordList)
+{
+    loadDevice(true, "nQVKOR100::nCA2CommandSeeds::tM21Command", [](tTopology& d) {
+        for (u32 relay = 16; relay < 24; ++relay) d.relay(relayName(relay)).driven();
+    });
+    EXPECT_EQ(run({closeRelay(0), closeRelay(1)}), 0u);
+    EXPECT_EQ(wordsOf(words), (tWords{bankWord(0, {{0, 1}, {1, 1}}), 0x3C000BB8}));
+    EXPECT_EQ(drivenOf(*state, 0), 0x03u);
+    EXPECT_EQ(drivenOf(*state, 2), 0u);
+    EXPECT_EQ(status.getCode(), 0);
 }
 
 // Passing the limit stops other banks counting as driven; a list that then fails gives that back too.
@@ -287,6 +318,16 @@ TEST_F(CA2Command, UsageCountingNeedsANonLatchingSwitch)
     run({closeRelay(1), closeRelay(2)}, 1);
     EXPECT_EQ(status.getCode(), kStatusInvalidArgument);
     EXPECT_EQ(relayStateOf(*state), before);
+}
+
+// Bank 127 fills the seven bits of the bank field; it is a bank like any other.
+TEST_F(CA2Command, EncodesTheHighestBank)
+{
+    loadDevice(false, kK41, [](tTopology& d) { d.relay(u"top", 127 * 8 + 7); });
+    run({closeRelay(u"top")});
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(wordsOf(words), tWords{0x007F7FFF});
+    EXPECT_EQ(closedOf(*state, 127), 0x80u);
 }
 
 TEST_F(CA2Command, FailsCleanlyOnRelaysItCannotEncode)

@@ -62,6 +62,52 @@ TEST_F(Generators, CA3SettlesOnItsOwn)
     EXPECT_EQ(status.getCode(), 0);
 }
 
+// Unset settling times count as none: the delay keeps all of its time.
+TEST_F(Generators, ACA3DelayWithoutSettlingTimesKeepsItsTime)
+{
+    loadDevice("nQVKOR100::nCA2CommandSeeds::tM46Command", 1, 0xFFFFFFFF, 0xFFFFFFFF);
+    EXPECT_EQ(run({closeRelay(0), delay(10000)}), (tWords{closeWord(0), 0x00000000, 0x2F000000 | 10000}));
+    EXPECT_EQ(run({settle(), delay(1000)}), (tWords{0x2F000000, 0x00000000, 0x2F000000 | 1000}));
+    EXPECT_EQ(status.getCode(), 0);
+}
+
+// Opening all eight relays of bank 0 makes the word 0x00000000, the template of these models, which
+// the module takes as part of a delay word right after it. There it becomes two words, one for each
+// half of the bank; before the template of a delay action it stays one word.
+TEST_F(Generators, ABankWordThatEqualsTheTemplateIsKeptApartFromADelayWord)
+{
+    std::vector<tStep> openBank0;
+    for (u32 relay = 0; relay < 8; ++relay) openBank0.push_back(openRelay(relay));
+    auto then = [&](std::vector<tStep> steps) {
+        steps.insert(steps.begin(), openBank0.begin(), openBank0.end());
+        return steps;
+    };
+    constexpr u32 kLowHalf = 0x0000FF00;  // relays 0 to 3 open, 4 to 7 left alone
+    constexpr u32 kHighHalf = 0x000000FF;
+    struct tCase {
+        const char* className;
+        std::vector<tStep> steps;
+        bool scanning;
+        tWords words;
+    } cases[] = {
+        {"nQVKOR100::nCA2CommandSeeds::tM46Command", then({settle()}), false, {kLowHalf, kHighHalf, 0x2F000000}},
+        {"nQVKOR100::nCA2CommandSeeds::tM46Command", then({generateTrigger(1)}), true,
+            {kLowHalf, kHighHalf, 0x2F000000, 0x2D000006}},
+        {"nQVKOR100::nCA2CommandSeeds::tM46Command", then({delay(5000)}), false,
+            {0x00000000, 0x00000000, 0x2F000000 | 1000}},
+        // The CA2 model with template 0: in a scan, the wait on source 4 never reaches the FIFO.
+        {"nQVKOR100::nCA2CommandSeeds::tM38Command", then({waitForTrigger(0), settle()}), true,
+            {kLowHalf, kHighHalf, 0x2C000004, 0x2F000000 | (4000 - 3000 + 416)}},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.className);
+        loadDevice(c.className, 1, 3000, 4000);
+        EXPECT_EQ(c.scanning ? scan(c.steps) : run(c.steps), c.words);
+        EXPECT_EQ(closedOf(*state, 0), 0u);
+        EXPECT_EQ(status.getCode(), 0);
+    }
+}
+
 TEST_F(Generators, CA3PowersDownWithoutASecondSettle)
 {
     loadDevice("nQVKOR100::nCA2CommandSeeds::tM46Command", 0, 3000, 4000);

@@ -137,6 +137,22 @@ TEST_F(K54AndM42, K54BanksBreakBeforeTheyMake)
     EXPECT_EQ(status.getCode(), 0);
 }
 
+// A K54 whose relay state holds banks 0 to 5 only: the banks it lacks (6 to 11) get no word.
+TEST_F(K54AndM42, K54WithFewerBanksDrivesTheBanksItHas)
+{
+    declareRelays(device, 48);
+    device.relay(relayName(3)).closed();
+    device.timing().closeSettling = 4000;
+    device.topologyName(u"K54/Matrix");
+    state = load(device);
+    command = createCommand("nQVKOR100::tCA2K54Command");
+    // Coils: 7 + 8 latched open, k3 closed, then banks 2 and 3 pass 24 and take a hold word.
+    EXPECT_EQ(transition(),
+        (tWords{0x3D000000, bankWord(0, 2, {{3, 3}}), bankWord(1, 2), kSettleWord, bankWord(0, 3, {{3, 1}}),
+            bankWord(1, 3), bankWord(2, 2), bankWord(3, 2), kHold, bankWord(4, 2), bankWord(5, 2), kSettleWord}));
+    EXPECT_EQ(status.getCode(), 0);
+}
+
 TEST_F(K54AndM42, M42ClosesTheClosedRelaysOfItsBreakBanksAfterTheSettle)
 {
     loadM42([](tTopology& d) {

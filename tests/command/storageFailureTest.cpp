@@ -120,10 +120,15 @@ TEST(CommandStorage, TransitionsAndScanListsReportALostWord)
         command.getSwitchStateTransitionCommands(words, switchState, tSwitchStateTransition::kFromKnownState,
             tSwitchStateTransitionOptimizationType::kReset, status);
     };
+    // The K2X word holds four banks: its transition runs on relays 0 to 31.
+    tTopology k2xDevice;
+    declareRelays(k2xDevice, 32);
+    tSwitchStatePtr k2xState = load(k2xDevice);
     for (const char* className : {"nQVKOR100::tPXIA1Command", "nQVKOR100::tVOLXA2Command", "nQVKOR100::tK2XCommand",
              "nQVKOR100::tVOLXA1K53Command", "nQVKOR100::tCA2K54Command"})
         sweep(className, [&](iCommand& command, tCommandList& words, tStatus2& status) {
-            transition(command, words, status, *state);
+            bool k2x = std::string_view(className) == "nQVKOR100::tK2XCommand";
+            transition(command, words, status, k2x ? *k2xState : *state);
         });
     tRelayActions scan = actionsOf({waitForTrigger(), closeRelay(1), generateTrigger(), waitForTrigger(), openRelay(1),
         settle(), closeRelay(2), generateTrigger(), waitForTrigger()});

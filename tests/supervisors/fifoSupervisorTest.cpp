@@ -176,6 +176,49 @@ TEST_F(FIFOSupervisor, SettingsThatCannotBeScannedLeaveNoWordsAndHoldNothing)
     EXPECT_EQ(wrongClass.getCode(), kStatusWrongClass);
 }
 
+// The command words fail on the second route, after the words of the first: none of them is kept,
+// and a load that follows writes an empty list.
+TEST_F(FIFOSupervisor, AListThatFailsPartWayLeavesNoWordsToLoad)
+{
+    nQVHost::tTopology topology;
+    topology.topologyName(u"mux2");
+    topology.channel(u"com");
+    topology.relay(relayName(16), 16);
+    topology.relay(relayName(512), 512);  // bank 64, beyond what a CA1 word can carry
+    topology.channel(u"ch0");
+    topology.channel(u"ch1");
+    topology.connection(u"com", u"ch0").relays(relayName(16));
+    topology.connection(u"com", u"ch1").relays(relayName(512));
+    tCallLog moduleLog;
+    tRecordingModuleStatus moduleStatus(moduleLog);
+    auto* fifo = new tRecordingFIFO;
+    const tGUID guid = deviceGUID(3);
+    tRegisteredDevice other(guid, topology, "nQVKOR100::tCA1Command", moduleStatus, fifo);
+
+    tFIFOSettings settings = scanSettings(device);
+    settings.setDeviceGUID(guid, status);
+    settings.setTopologyName(u"mux2", status);
+    settings.setTerminalPathActions(
+        requests({connect(u"com", u"ch0"), request(tAction::kWaitForTrigger, u"", u"", {}, 112)}), status);
+    tScan scan(settings, false);
+    ASSERT_EQ(scan.status.getCode(), 0);
+    ASSERT_EQ(scan.supervisor().scanWords().size(), 2u);
+
+    settings.setTerminalPathActions(twoStepScan(), status);
+    tStatus2 failed;
+    scan.task.supervisor()->deploy(&settings, failed);
+    EXPECT_EQ(failed.getCode(), kStatusInvalidArgument);
+    EXPECT_TRUE(scan.supervisor().scanWords().empty());
+
+    scan.task.reserve(scan.map, scan.status);
+    scan.control(tFIFOSupervisor::kLoad);
+    EXPECT_EQ(scan.status.getCode(), 0);
+    EXPECT_EQ(fifo->count("load"), 1u);
+    EXPECT_TRUE(fifo->loaded().empty());
+    scan.task.release(scan.status);
+    EXPECT_FALSE(other.anythingTaken());
+}
+
 TEST_F(FIFOSupervisor, AnswersAndTriggersOnlyAnArmedScan)
 {
     tScan scan(scanSettings(device));

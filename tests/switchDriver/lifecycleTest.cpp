@@ -387,4 +387,26 @@ TEST_F(DriverTest, AFailedWriteMarksTheDriverUntilReset)
     }
 }
 
+// A reload puts a new switch state and new primitives in place: what failed before is gone with them.
+TEST_F(DriverTest, AReloadThatSucceedsClearsTheFailedMark)
+{
+    tCreatedDriver driver = configured();
+    tStatus2 failed;
+    driver->connect(u"r0", u"c0", failed);
+    ASSERT_EQ(failed.getCode(), 0);
+    auto* immediate = static_cast<tRecordingImmediate*>(bench.control().made.immediateMode);
+    immediate->writeCode = -7;
+    driver->connect(u"r0", u"c1", failed);
+    EXPECT_EQ(failed.getCode(), -7);
+    immediate->writeCode = 0;
+    ASSERT_EQ(driver.bench().hasCommandFailed(), 1u);
+
+    tStatus2 status;
+    driver->reload(tDriverBench::configuration(), topology, status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_EQ(driver.bench().hasCommandFailed(), 0u);
+    driver->connect(u"r1", u"c2", status);
+    EXPECT_EQ(status.getCode(), 0);
+}
+
 }  // namespace

@@ -102,13 +102,28 @@ TEST_F(DriverTest, AResetHoldsTheReservationsLockAroundItsWork)
         (tCallLog{"lock", "release all lines", "invalidate", "transition", write({kResetWord}), "transition",
             write({kResetWord}), "unlock"}));
 
-    // A lock that is refused: nothing is released or driven, and nothing is unlocked.
-    bench.control().log.clear();
-    bench.control().failures["lock"] = -7;
-    tStatus2 refused;
-    driver->resetSwitch(refused);
-    EXPECT_EQ(refused.getCode(), -7);
-    EXPECT_EQ(bench.control().log, (tCallLog{"lock"}));
+    // A lock that is refused: nothing is released or driven, and nothing is unlocked. A reset that
+    // fails once it holds the lock still gives it back. The state is in the hardware now, so the
+    // reset drives only the loaded state.
+    struct tCase {
+        const char* failing;
+        tCallLog log;
+    };
+    const tCase cases[] = {
+        {"lock", {"lock"}},
+        {"release all lines", {"lock", "release all lines", "unlock"}},
+        {"transition", {"lock", "release all lines", "transition", "unlock"}},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.failing);
+        bench.control().log.clear();
+        bench.control().failures = {{c.failing, -7}};
+        tStatus2 failed;
+        driver->resetSwitch(failed);
+        EXPECT_EQ(failed.getCode(), -7);
+        EXPECT_EQ(bench.control().log, c.log);
+    }
+    bench.control().failures.clear();
 }
 
 // Whatever stops an encoding, the routing is taken back: the model never says that channels are

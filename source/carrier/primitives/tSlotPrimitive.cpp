@@ -194,14 +194,18 @@ void tSlotPrimitive::route(tRouting mode, u32 thread, tStatus2& status) noexcept
     // The thread must not run while its slots change.
     bool wasRunning = fifo_->isRunning(status) != 0;
     if (wasRunning) fifo_->stop(status);
-    if (slotMap_->readReg00Bit15(status) != 0) {
-        if (status.isNotFatal()) setError(status, kStatusSlotBusy);
-    } else {
-        tRegister control = slotMap_->at(nSlotRegister::kControl);
-        control.setBits(nControl::kThreadLow, nControl::kThreadWidth, thread, status);
-        control.setBits(nControl::kModeLow, nControl::kModeWidth, static_cast<u32>(mode), status);
-        control.setBits(nControl::kRouteStrobe, 1, 1, status);
-        control.flush(status, 0);
+    // A read under an error would leave all ones in the control shadow, which every later strobe
+    // would write: a stop that failed routes nothing and leaves the shadow as it was.
+    if (status.isNotFatal()) {
+        if (slotMap_->readReg00Bit15(status) != 0) {
+            if (status.isNotFatal()) setError(status, kStatusSlotBusy);
+        } else {
+            tRegister control = slotMap_->at(nSlotRegister::kControl);
+            control.setBits(nControl::kThreadLow, nControl::kThreadWidth, thread, status);
+            control.setBits(nControl::kModeLow, nControl::kModeWidth, static_cast<u32>(mode), status);
+            control.setBits(nControl::kRouteStrobe, 1, 1, status);
+            control.flush(status, 0);
+        }
     }
     // Restarted whatever happened, so that a refused routing does not leave the device's words unrun.
     if (wasRunning) runAlways(status, [&](tStatus2& own) { fifo_->start(own); });

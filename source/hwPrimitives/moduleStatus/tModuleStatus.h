@@ -62,7 +62,4 @@ private:
     tAdaptivePollInterval poll_;
 };
 
-// A settling time for waiting: an unset one (0xFFFFFFFF) counts as 0.
-constexpr u32 settlingTimeOrZero(u32 time) noexcept { return time == tTimingInfo::kNotSet ? 0 : time; }
-
 }  // namespace nQVKOR100

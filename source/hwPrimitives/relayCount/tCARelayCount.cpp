@@ -26,8 +26,10 @@ constexpr u64 kSmallEEPROMCounters = 0x80;
 constexpr u64 kLargeEEPROMCounters = 0x800;
 constexpr u32 kCounterBytes = 4;
 
-// Read-back: bank select, state word and the codes of a relay's field.
-constexpr u32 kBankMask = 0x3F;
+// Read-back: bank select (8 bits; 6 bits of a relay number), state word and the codes of a
+// relay's field.
+constexpr u32 kReadBackBankWidth = 8;
+constexpr u32 kRelayBankWidth = 6;
 constexpr u32 kStateWidth = 24;
 constexpr u32 kCodeClosed = 1;
 constexpr u32 kCodeOpen = 2;
@@ -38,12 +40,23 @@ void writeBit(iHWStorage& storage, u32 bit, u32 value, tStatus2& status) noexcep
     storage.flush(status);
 }
 
+// A bank beyond its select field would name the bank that its low bits give: such a relay, or bank,
+// is refused before anything is selected.
+bool fitsField(u32 bank, u32 width, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return false;
+    if (bank >> width == 0) return true;
+    setError(status, kStatusInvalidArgument);
+    return false;
+}
+
 }  // namespace
 
 u32 tCommonCARelayCount::getRelayCount(tNameView relay, const tRelayNamesAndID& relays, tStatus2& status) noexcept
 {
     if (status.isFatal()) return 0;
     u32 n = relays.getRelayNumber(relay, status);
+    if (!fitsField(n >> 3, kReadBankWidth, status)) return 0;
     moduleStatus_.waitForBit6Clear(status);
     select_.set32(0, 32, 0, status);
     select_.set32(0, kPositionWidth, n & 7, status);
@@ -119,6 +132,7 @@ void tCA3RelayCount::setRelayCount(
     if (status.isFatal()) return;
     if (simulated_ != 0) return raiseStatus200193(kNullGUID, status);
     u32 n = relays.getRelayNumber(relay, status);
+    if (!fitsField(n >> 3, kPresetBankWidth, status)) return;
     moduleStatus_.waitForBit6Clear(status);
     select_.set32(0, kPositionWidth, n & 7, status);
     select_.set32(kPositionWidth, kPresetBankWidth, n >> 3, status);
@@ -145,8 +159,8 @@ tCA2ReadHWRelayState::tCA2ReadHWRelayState(
 
 u32 tCA2ReadHWRelayState::getStateOfBank(u32 bank, tStatus2& status) noexcept
 {
-    if (status.isFatal()) return 0;
-    select_.set32(0, 8, bank, status);
+    if (!fitsField(bank, kReadBackBankWidth, status)) return 0;
+    select_.set32(0, kReadBackBankWidth, bank, status);
     select_.write(status);
     moduleStatus_.waitForBit4Set(status);
     u32 state = data_.get32(0, kStateWidth, status);
@@ -157,7 +171,8 @@ tState tCA2ReadHWRelayState::getStateOfRelay(tNameView relay, const tRelayNamesA
 {
     if (status.isFatal()) return kUndetermined;
     u32 n = relays.getRelayNumber(relay, status);
-    u32 bankState = getStateOfBank(n >> 3 & kBankMask, status);
+    if (!fitsField(n >> 3, kRelayBankWidth, status)) return kUndetermined;
+    u32 bankState = getStateOfBank(n >> 3, status);
     return getStateOfRelayFromBankState(relay, relays, bankState, status);
 }
 

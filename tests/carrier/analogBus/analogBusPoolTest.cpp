@@ -324,18 +324,24 @@ TEST(AnalogBusPool, AMergeOfClaimsThatCannotStandTogetherChangesNeitherPool)
 {
     struct tCase {
         tMode into, from;
+        const tOwner& fromOwner;  // A holds the line in the pool merged into
     };
     const tCase cases[] = {
-        {tMode::kExclusive, tMode::kExclusive},  // two exclusive owners
-        {tMode::kSharedOneLine, tMode::kExclusive},
-        {tMode::kExclusive, tMode::kSharedOneLine},
-        {tMode::kSharedOneLine, tMode::kSharedTwoLines},
+        {tMode::kExclusive, tMode::kExclusive, kB},  // two exclusive owners
+        {tMode::kSharedOneLine, tMode::kExclusive, kB},
+        {tMode::kExclusive, tMode::kSharedOneLine, kB},
+        {tMode::kSharedOneLine, tMode::kSharedTwoLines, kB},
+        // One owner, exclusive on one carrier and shared on the other, cannot hold the line both ways.
+        {tMode::kSharedTwoLines, tMode::kExclusive, kA},
+        {tMode::kExclusive, tMode::kSharedTwoLines, kA},
     };
     for (const tCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<u32>(c.into) << " " << static_cast<u32>(c.from) << " "
+                                        << (&c.fromOwner == &kA ? "A" : "B"));
         tTwoPools p;
         p.claim(p.from, p.y, kB, 0, tMode::kExclusive);  // a line before the conflict
         p.claim(p.into, p.x, kA, 9, c.into);
-        p.claim(p.from, p.y, kB, 9, c.from);
+        p.claim(p.from, p.y, c.fromOwner, 9, c.from);
         const std::vector<u32> into = p.answers(p.into, p.x, tMode::kExclusive);
         const std::vector<u32> from = p.answers(p.from, p.y, tMode::kExclusive);
         EXPECT_EQ(codeOf([&](tStatus2& s) { p.into.merge(p.from, s); }), kStatusCarrierRefused);

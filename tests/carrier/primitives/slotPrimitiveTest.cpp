@@ -167,6 +167,32 @@ TEST_F(Slot, ARefusedRoutingRestartsTheThreadItStopped)
     EXPECT_EQ(rig.model().routing(kSlot).mode, 4u);
 }
 
+// A stop that failed must not leave the control register's shadow at all ones: the strobes of a
+// later time change would write it, and route the slot to thread 31 in mode 7.
+TEST_F(Slot, AFailedStopLeavesTheControlShadowAsItWas)
+{
+    slot().activate(rig.status);
+    slot().applyCardTimes(rig.status);
+    tSlotList slots;
+    slots.pushBack(&slot());
+    rig.fifos[4].attachSlots(slots, rig.status);
+    rig.fifos[4].start(rig.status);
+    ASSERT_EQ(rig.status.getCode(), 0);
+    rig.model().setThreadStuck(4, true);
+    EXPECT_EQ(codeOf([&](tStatus2& s) { slot().writeSlotRam(0, 0, s); }), kStatusThreadNotStopped);
+    rig.model().setThreadStuck(4, false);
+
+    rig.model().clearLog();
+    slot().setCloseTime(400, rig.status);
+    EXPECT_EQ(rig.status.getCode(), 0);
+    constexpr u32 kRouted = 4u << 8 | 4u;  // mode 4, thread 4
+    EXPECT_EQ(slotWrites(rig.model()),
+        (std::vector<tSlotWrite>{
+            {0x00, kRouted | 1u << 12}, {0x00, kRouted}, {0x04, 4000}, {0x00, kRouted | 1u << 11}, {0x00, kRouted}}));
+    EXPECT_EQ(rig.model().routing(kSlot).mode, 4u);
+    EXPECT_EQ(rig.model().routing(kSlot).thread, 4u);
+}
+
 TEST_F(Slot, ASlotRamWriteReachesTheRamEvenWhenTheShadowHoldsTheValue)
 {
     slot().activate(rig.status);

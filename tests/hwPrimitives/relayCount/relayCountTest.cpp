@@ -62,6 +62,8 @@ protected:
         declareRelays(device, 16);
         device.relay(u"far", 0x40000000);
         device.relay(u"beyond", 600);
+        device.relay(u"bank128", 1029);  // beyond the 7-bit bank of a counter read
+        device.relay(u"bank256", 2053);  // beyond the 8-bit bank of a CA3 preset
         state = load(device);
         EXPECT_EQ(status.getCode(), 0);
     }
@@ -204,6 +206,47 @@ TEST_F(CARelayCount, CA3PresetsThroughItsRegistersAndStoresItsCounters)
     EXPECT_EQ(counts.getRelayCount(relayName(1), names(), stuck), 0u);
     EXPECT_EQ(stuck.getCode(), kStatusTimeout);
     EXPECT_LT(tVirtualClock::nowUs() - start, 310000u);
+}
+
+// A bank beyond its select field would select the relay that its low bits name (relay 5 for 1029
+// and 2053): refused before anything is written. The read is the CA2's too; a CA3 preset's wider
+// field takes relay 1029.
+TEST_F(CARelayCount, ARelayBeyondItsSelectFieldIsRefusedWithNothingWritten)
+{
+    bringUp(tCAArchitecture::kCA3);
+    registers->setCounter(5, 55);
+    tStatus2 status;
+    tCA3RelayCount counts(*moduleStatus, *control, *select, *value, 0, status);
+    ASSERT_EQ(status.getCode(), 0);
+    registers->clearLog();
+    tStatus2 read;
+    EXPECT_EQ(counts.getRelayCount(u"bank128", names(), read), 0u);
+    EXPECT_EQ(read.getCode(), kStatusInvalidArgument);
+    tStatus2 preset;
+    counts.setRelayCount(u"bank256", names(), 1, preset);
+    EXPECT_EQ(preset.getCode(), kStatusInvalidArgument);
+    EXPECT_TRUE(registers->log().empty());
+
+    counts.setRelayCount(u"bank128", names(), 4242, status);
+    EXPECT_EQ(registers->counter(1029), 4242u);
+    EXPECT_EQ(registers->counter(5), 55u);
+    EXPECT_EQ(status.getCode(), 0);
+}
+
+TEST_F(CARelayCount, ReadBackRefusesABankBeyondItsSelect)
+{
+    bringUp(tCAArchitecture::kCA2);
+    tStatus2 status;
+    tCA2ReadHWRelayState readBack(*moduleStatus, *readBackSelect, *readBackData, status);
+    registers->clearLog();
+    tStatus2 relay;
+    EXPECT_EQ(readBack.getStateOfRelay(u"beyond", names(), relay), kUndetermined);  // bank 75 of a 6-bit field
+    EXPECT_EQ(relay.getCode(), kStatusInvalidArgument);
+    tStatus2 bank;
+    EXPECT_EQ(readBack.getStateOfBank(256, bank), 0u);
+    EXPECT_EQ(bank.getCode(), kStatusInvalidArgument);
+    EXPECT_TRUE(registers->log().empty());
+    EXPECT_EQ(status.getCode(), 0);
 }
 
 TEST_F(CARelayCount, ReadBackReportsEachRelayOfABank)

@@ -112,6 +112,33 @@ TEST_F(CA3Driver, BringsTheModuleUpResetsItSendsTheStartupCommandAndConnects)
     EXPECT_EQ(status.getCode(), 0);
 }
 
+// Opening the eight relays of bank 0 makes the word 0x00000000, which the module would take as the
+// template of the delay word after it and run as nothing.
+TEST_F(CA3Driver, OpeningAWholeBankBeforeASettleOpensIt)
+{
+    nQVHost::tTopology topology = nQVTest::multiplexer();
+    for (u32 n = 4; n < 8; ++n) topology.relay(nQVHost::numbered(u"k", n), n);
+    auto driver = std::make_unique<tNamedDriver>("nQVKOR100::tCA3Driver");
+    tStatus2 status;
+    driver->requests->initialize(nQVTest::kDriverGUID, tPXIBench::kDeviceID, status);
+    driver->requests->configure(configuration, topology, status);
+    ASSERT_EQ(status.getCode(), 0);
+    constexpr u32 kSettle = 1;
+    std::vector<nQVHost::tRelayRequest> close, open;
+    for (u32 n = 0; n < 8; ++n) {
+        close.push_back({nQVHost::nActionType::kCloseRelay, nQVHost::numbered(u"k", n)});
+        open.push_back({nQVHost::nActionType::kOpenRelay, nQVHost::numbered(u"k", n)});
+    }
+    open.push_back({kSettle, u""});
+    driver->requests->executeRelayActions(close, status);
+    nQVVEK100::nTest::advanceVirtualClock(1000000);
+    ASSERT_TRUE(registers.isClosed(7));
+    driver->requests->executeRelayActions(open, status);
+    nQVVEK100::nTest::advanceVirtualClock(1000000);
+    for (u32 n = 0; n < 8; ++n) EXPECT_FALSE(registers.isClosed(n)) << n;
+    EXPECT_EQ(status.getCode(), 0);
+}
+
 TEST_F(CA3Driver, TheModuleIsPublishedForRoutingWithItsFrontTriggerAndWithdrawnWithTheDriver)
 {
     nQVGARN210::nTest::resetRouting();

@@ -111,6 +111,31 @@ TEST_P(K2XDriver, ARefusedReservationFailsTheDeployAndReleasesNothing)
     EXPECT_EQ(nQVFENRA100::nTest::calls(tPoolOperation::kRelease), 0u);
 }
 
+// The pair of words has bits for relays 0 to 31 only: relay 33 would move relay 1, and a fifth bank
+// would land on the first. Each road refuses before anything reaches the module or the record.
+TEST_P(K2XDriver, ARelayBeyondTheWordIsRefusedOnEveryRoad)
+{
+    topology = multiplexerOf(32, 40, u"k2x mux");  // ch1 through k33, relays k0 to k39 in five banks
+    topology.hardwareStateValid(1);
+    tStatus2 status;
+    tCreatedDriver driver = configured(0, status);
+    ASSERT_EQ(status.getCode(), 0);
+    const u64 written = registers.log().size();
+    auto k33 = [&] { return driver->relayStates({u"k33"}, status).at(0).position; };
+
+    driver->connect(u"com", u"ch1", status);
+    EXPECT_EQ(status.getCode(), -223100);
+    status.clear();
+    EXPECT_EQ(k33(), nQVHost::kRelayOpen);
+    driver->executeRelayActions({{nQVHost::nActionType::kCloseRelay, u"k33"}}, status);
+    EXPECT_EQ(status.getCode(), -223100);
+    status.clear();
+    EXPECT_EQ(k33(), nQVHost::kRelayOpen);
+    driver->resetSwitch(status);
+    EXPECT_EQ(status.getCode(), -223100);
+    EXPECT_EQ(registers.log().size(), written) << "nothing reached the module";
+}
+
 INSTANTIATE_TEST_SUITE_P(, K2XDriver, ::testing::Values(&kK21, &kK22, &kK23), [](const auto& test) {
     std::string name = test.param->driver;
     return name.substr(name.rfind(':') + 2, 3);
