@@ -26,14 +26,22 @@ constexpr u32 kSetCoil = code(tRelayCode::kClose);
 constexpr u32 kResetCoil = code(tRelayCode::kOpen);
 constexpr u32 kNoChange = code(tRelayCode::kNoChange);
 
-// Where a relay number puts a relay.
-constexpr u32 cardOf(u32 relay) noexcept { return (relay >> 10 & 0x1F) + 1; }
-constexpr u32 bankOnCardOf(u32 relay) noexcept { return relay >> 2 & 0xFF; }
+using nQVTESSEL100::nTesselRelay::bankOnCardOf;
+using nQVTESSEL100::nTesselRelay::cardOf;
 // A bank number of the relay state holds the card minus 1 above the bank on the card.
 constexpr u32 cardOfBank(u32 bank) noexcept { return (bank >> 8) + 1; }
 constexpr u32 bankOnCardOfBank(u32 bank) noexcept { return bank & 0xFF; }
 
 constexpr bool isRelayAction(u32 type) noexcept { return type == tAction::kOpenRelay || type == tAction::kCloseRelay; }
+
+// The relay's number; one beyond the card fields would drive another relay than the relay state
+// records, and is refused before anything moves.
+u32 relayNumberOf(const tRelayNamesAndID& names, const tRelayAction& action, tStatus2& status) noexcept
+{
+    u32 relay = names.getRelayNumber(action.relay.str(), status);
+    if (status.isNotFatal() && !nQVTESSEL100::nTesselRelay::fits(relay)) setError(status, kStatusInvalidArgument);
+    return relay;
+}
 
 // A settling time beyond a relay's own time, in microseconds; an unset settling time asks for none.
 constexpr u64 beyond(u32 settlingTime, u32 relayTime) noexcept
@@ -59,7 +67,8 @@ struct tTesselDeviceCommand::tCall {
     u32 counting;
     bool nonLatching;
     bool pendingMarker = false;
-    tClosedChanges closedChanges{};
+    const nQVTESSEL100::tTesselCapabilities* caps = nullptr;
+    tClosedChanges booked{};  // each card's change of closed relays whose power is booked
 };
 
 void tTesselDeviceCommand::setDevice(nQVTESSEL100::iTesselBus* bus, tStatus2& status) noexcept
@@ -182,14 +191,14 @@ u32 tTesselDeviceCommand::generate(tCall& call, tStatus2& status) noexcept
         case tAction::kOpenRelay:
         case tAction::kCloseRelay: {
             lastRelayActionType_ = action.type;
-            u32 relay = names.getRelayNumber(action.relay.str(), status);
+            u32 relay = relayNumberOf(names, action, status);
             // A non-latching bank takes all its changes in one word.
             u64 end = i + 1;
             while (call.nonLatching && end < actions.size() && status.isNotFatal()) {
                 const tRelayAction& next = actions[end];
                 if (next.type != tAction::kPassThrough) {
                     if (!isRelayAction(next.type)) break;
-                    u32 other = names.getRelayNumber(next.relay.str(), status);
+                    u32 other = relayNumberOf(names, next, status);
                     if (cardOf(other) != cardOf(relay) || bankOnCardOf(other) != bankOnCardOf(relay)) break;
                 }
                 ++end;
@@ -204,7 +213,7 @@ u32 tTesselDeviceCommand::generate(tCall& call, tStatus2& status) noexcept
         ++i;
     }
     if (call.pendingMarker) appendMarker(call.commands, status);
-    if (result == 0 && status.isNotFatal()) result = bookPower(call, status);
+    if (result != 0 || status.isFatal()) takeBackPower(call, status);
     return result;
 }
 
@@ -259,7 +268,7 @@ u32 tTesselDeviceCommand::drive(tCall& call, u64 first, u64 end, tStatus2& statu
             setError(status, kStatusInvalidArgument);
             return 0;
         }
-        u32 relay = names.getRelayNumber(action.relay.str(), status);
+        u32 relay = relayNumberOf(names, action, status);
         u32 bank = relays.getBankOfRelay(relay, status);
         u32 index = relays.getIndexInBank(relay, status);
         if (status.isFatal()) return 0;
@@ -286,54 +295,46 @@ u32 tTesselDeviceCommand::drive(tCall& call, u64 first, u64 end, tStatus2& statu
         setError(status, kStatusDriveLimitOverrideTooLow);
         return 1;
     }
-    if (call.nonLatching) call.closedChanges[card] += i64{relays.getClosedCount()} - closedBefore;
-    return 0;
+    if (!call.nonLatching) return 0;
+    return book(call, card, i64{relays.getClosedCount()} - closedBefore, status) ? 0 : 1;
 }
 
-// The power of the whole call is booked once its words are made, releases first: a refusal, or an
-// error, takes back what the booking did, so that the budgets stay as the restored relay state
-// says. Each card is booked once, so taking a booking back never touches the slot whose refusal
-// the driver then reports.
-u32 tTesselDeviceCommand::bookPower(tCall& call, tStatus2& status) noexcept
+// Each drive books its power at once, so that no word holds more relays closed than the budgets
+// allow when it runs, whatever the later words of the call give back.
+bool tTesselDeviceCommand::book(tCall& call, u32 card, i64 change, tStatus2& status) noexcept
 {
-    const tClosedChanges& changes = call.closedChanges;
-    if (std::all_of(changes.begin(), changes.end(), [](i64 change) { return change == 0; })) return 0;
-    const nQVTESSEL100::tTesselCapabilities* caps = capabilities(status);
-    if (caps == nullptr) return 0;
-    auto amountOf = [&](i64 change) {
-        return static_cast<u64>(change < 0 ? -change : change) * caps->powerPerClosedRelay;
-    };
-    std::array<bool, kMostCards + 1> booked{};
-    auto takeBack = [&] {
-        runAlways(status, [&](tStatus2& own) {
-            for (u32 card = 1; card <= kMostCards; ++card) {
-                if (!booked[card]) continue;
-                auto amount = static_cast<u32>(amountOf(changes[card]));
-                if (changes[card] < 0)
-                    bus_->reservePower(card, kOnlySupply, amount, own);
-                else
-                    bus_->releasePower(card, kOnlySupply, amount, own);
-            }
-        });
-    };
-    for (bool releasing : {true, false}) {
-        for (u32 card = 1; card <= kMostCards; ++card) {
-            i64 change = changes[card];
-            if (change == 0 || (change < 0) != releasing) continue;
-            u64 amount = amountOf(change);
-            if (amount > 0xFFFFFFFF) setError(status, kStatusCarrierRefused);
-            u32 granted = 0;
-            if (status.isNotFatal())
-                granted = releasing ? bus_->releasePower(card, kOnlySupply, static_cast<u32>(amount), status)
-                                    : bus_->reservePower(card, kOnlySupply, static_cast<u32>(amount), status);
-            if (status.isFatal() || granted == 0) {
-                takeBack();
-                return status.isFatal() ? 0 : 1;
-            }
-            booked[card] = true;
-        }
+    if (change == 0) return true;
+    if (call.caps == nullptr) call.caps = capabilities(status);
+    if (call.caps == nullptr) return false;
+    u64 amount = static_cast<u64>(change < 0 ? -change : change) * call.caps->powerPerClosedRelay;
+    if (amount > 0xFFFFFFFF) {
+        setError(status, kStatusCarrierRefused);
+        return false;
     }
-    return 0;
+    u32 granted = change > 0 ? bus_->reservePower(card, kOnlySupply, static_cast<u32>(amount), status)
+                             : bus_->releasePower(card, kOnlySupply, static_cast<u32>(amount), status);
+    if (status.isFatal() || granted == 0) return false;
+    call.booked[card] += change;
+    return true;
+}
+
+// A refused or failed call takes back every booking it made, reservations first, so that the
+// budgets stay as the restored relay state says. The take-back leaves the fault flags as the
+// refusal set them: the driver names the budget that refused from them.
+void tTesselDeviceCommand::takeBackPower(tCall& call, tStatus2& status) noexcept
+{
+    runAlways(status, [&](tStatus2& own) {
+        for (bool reserved : {true, false}) {
+            for (u32 card = 1; card <= kMostCards; ++card) {
+                i64 change = call.booked[card];
+                if (change == 0 || (change > 0) != reserved) continue;
+                auto amount = static_cast<u32>((change < 0 ? -change : change) * call.caps->powerPerClosedRelay);
+                bus_->takeBackPower(card, kOnlySupply,
+                    reserved ? nQVTESSEL100::tPowerBooking::kReserved : nQVTESSEL100::tPowerBooking::kReleased, amount,
+                    own);
+            }
+        }
+    });
 }
 
 // The transition.

@@ -37,7 +37,8 @@ public:
     // Not supported: -200193.
     void getImmediateCommands(u32 registerWord, u32 mask, u32 values, tSwitchState& switchState, tCommandList& commands,
         tStatus2& status) noexcept override;
-    // Non-zero when the carrier's power accounting refused the call. A refused or failed call leaves
+    // Non-zero when the carrier's power accounting refused a drive; each drive books its power at
+    // once. A refused or failed call leaves
     // the relay state and the power as they were, and the list empty.
     u32 getImmediateCommands(const tRelayActions& actions, tCommandList& commands, tSwitchState& switchState,
         u32 usageCounting, tStatus2& status) noexcept override;
@@ -55,7 +56,7 @@ public:
 
 private:
     using tCodes = std::array<u32, 4>;
-    // The change of each card's count of closed relays over one call.
+    // Each card's change of its count of closed relays over one call.
     using tClosedChanges = std::array<i64, kMostCards + 1>;
 
     struct tCall;
@@ -63,7 +64,8 @@ private:
     u32 generate(tCall& call, tStatus2& status) noexcept;
     void settle(tCall& call, tStatus2& status) noexcept;
     u32 drive(tCall& call, u64 first, u64 end, tStatus2& status) noexcept;
-    u32 bookPower(tCall& call, tStatus2& status) noexcept;
+    bool book(tCall& call, u32 card, i64 change, tStatus2& status) noexcept;
+    void takeBackPower(tCall& call, tStatus2& status) noexcept;
     void pulse(u32 card, u32 bank, u32 position, u32 code, bool inTransition, tCommandList& commands,
         tStatus2& status) noexcept;
     void appendRelayWord(u32 card, u32 bank, const tCodes& codes, tCommandList& commands, tStatus2& status) noexcept;

@@ -22,6 +22,20 @@ using nQVKOR100::tReservationMode;
 // The 2-bit action of one relay in a relay word.
 enum class tRelayAction : u32 { kRelease = 0, kClose = 1, kOpen = 2, kNoChange = 3 };
 
+// A relay number of a Tessel device: bits 0-1 the relay in its bank, 2-9 the bank on the card,
+// 10-14 the card minus 1. A number with a bit above them names no relay of any card.
+namespace nTesselRelay {
+inline constexpr u32 kHighest = 0x7FFF;
+constexpr bool fits(u32 relay) noexcept { return relay <= kHighest; }
+constexpr u32 cardOf(u32 relay) noexcept { return (relay >> 10) + 1; }
+constexpr u32 bankOnCardOf(u32 relay) noexcept { return relay >> 2 & 0xFF; }
+// The relay's place on its card, bank times four plus its index in the bank.
+constexpr u32 placeOnCardOf(u32 relay) noexcept { return relay & 0x3FF; }
+}  // namespace nTesselRelay
+
+// What a call booked on a card's power and now takes back.
+enum class tPowerBooking : u32 { kReserved, kReleased };
+
 // The longest delay that one delay word holds: the hardware counts tenths of a microsecond in 24 bits.
 inline constexpr u32 kLongestDelayWord = 0xFFFFFF / 10;
 
@@ -83,6 +97,10 @@ public:
     virtual u32 reservePower(u32 card, u32 supply, u32 amount, nQVTESK100::tStatus2& status) noexcept = 0;
     virtual u32 releasePower(u32 card, u32 supply, u32 amount, nQVTESK100::tStatus2& status) noexcept = 0;
     virtual void releaseAllPower(u32 card, u32 supply, nQVTESK100::tStatus2& status) noexcept = 0;
+    // Puts back a booking of a call that was refused or failed. The fault flags keep what the
+    // refusal set, so that it can still be named.
+    virtual void takeBackPower(
+        u32 card, u32 supply, tPowerBooking booking, u32 amount, nQVTESK100::tStatus2& status) noexcept = 0;
     // The first card whose slot reports a fault flag goes to *card, and the answer is 1; 0 when none
     // does. 1 on an error.
     virtual u32 findCardWithPowerFlag(u32* card, u32 supply, nQVTESK100::tStatus2& status) noexcept = 0;

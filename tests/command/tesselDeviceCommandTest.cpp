@@ -48,6 +48,11 @@ struct tRecordingBus final : tTesselBusStub {
     {
         log.push_back("release all " + std::to_string(card));
     }
+    void takeBackPower(u32 card, u32, nQVTESSEL100::tPowerBooking booking, u32 amount, tStatus2&) noexcept override
+    {
+        const char* what = booking == nQVTESSEL100::tPowerBooking::kReserved ? "reserved " : "released ";
+        log.push_back("take back " + std::string(what) + std::to_string(card) + " " + std::to_string(amount));
+    }
 
     u32 closeTime = 300;
     u32 openTime = 100;
@@ -156,7 +161,7 @@ TEST_F(tTesselCommand, ARefusedCallLeavesTheRelayStateAndThePowerAsTheyWere)
     EXPECT_EQ(result, 1u);
     EXPECT_TRUE(words.empty());
     EXPECT_EQ(relayStateOf(*state), before);
-    EXPECT_EQ(bus.log, (std::vector<std::string>{"reserve 1 50", "reserve 2 100", "release 1 50"}));
+    EXPECT_EQ(bus.log, (std::vector<std::string>{"reserve 1 50", "reserve 2 100", "take back reserved 1 50"}));
 }
 
 TEST_F(tTesselCommand, TheDriveLimitOverrideTurnsThePowerCheckOffOrRefusesEveryDrive)

@@ -44,6 +44,7 @@ struct tTesselBusStub : nQVTESSEL100::iTesselBus {
     u32 reservePower(u32, u32, u32, tStatus2&) noexcept override { return 1; }
     u32 releasePower(u32, u32, u32, tStatus2&) noexcept override { return 1; }
     void releaseAllPower(u32, u32, tStatus2&) noexcept override { }
+    void takeBackPower(u32, u32, nQVTESSEL100::tPowerBooking, u32, tStatus2&) noexcept override { }
     u32 findCardWithPowerFlag(u32*, u32, tStatus2&) noexcept override { return 0; }
     u32 getPowerFlagA(u32, u32, tStatus2&) noexcept override { return 0; }
     u32 getPowerFlagB(u32, u32, tStatus2&) noexcept override { return 0; }

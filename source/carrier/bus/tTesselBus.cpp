@@ -257,6 +257,11 @@ void tTesselBus::releaseAllPower(u32 n, u32 supply, tStatus2& status) noexcept
     if (tSlotPrimitive* slot = card(n, supply, status)) slot->releaseAllPower(status);
 }
 
+void tTesselBus::takeBackPower(u32 n, u32 supply, tPowerBooking booking, u32 amount, tStatus2& status) noexcept
+{
+    if (tSlotPrimitive* slot = card(n, supply, status)) slot->takeBackPower(booking, amount, status);
+}
+
 u32 tTesselBus::findCardWithPowerFlag(u32* found, u32 supply, tStatus2& status) noexcept
 {
     if (!supplyIsValid(supply, status)) return 1;

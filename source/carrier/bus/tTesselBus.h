@@ -63,6 +63,7 @@ public:
     u32 reservePower(u32 card, u32 supply, u32 amount, tStatus2& status) noexcept override;
     u32 releasePower(u32 card, u32 supply, u32 amount, tStatus2& status) noexcept override;
     void releaseAllPower(u32 card, u32 supply, tStatus2& status) noexcept override;
+    void takeBackPower(u32 card, u32 supply, tPowerBooking booking, u32 amount, tStatus2& status) noexcept override;
     u32 findCardWithPowerFlag(u32* card, u32 supply, tStatus2& status) noexcept override;
     u32 getPowerFlagA(u32 card, u32 supply, tStatus2& status) noexcept override;
     u32 getPowerFlagB(u32 card, u32 supply, tStatus2& status) noexcept override;

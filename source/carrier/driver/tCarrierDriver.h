@@ -130,9 +130,11 @@ private:
     void updatePowerBudget(tStatus2& status) noexcept;
     void setUpSimulatedCard(const tCardInfo& card, tStatus2& status) noexcept;
     void clearSimulatedCard(u32 slot, tStatus2& status) noexcept;
+    void undoSimulatedCard(u32 slot, tStatus2& status) noexcept;
     void checkNewDevice(const tDeviceInfo& device, tStatus2& status) noexcept;
     // Closes the buses that borrow from the device, or from every device for kNoDeviceId.
     void closeBorrowers(u32 deviceId, tStatus2& status) noexcept;
+    void giveBackLines(const nQVULM100::tGUID& owner, tStatus2& status) noexcept;
 
     // The small handlers of the control requests.
     void handleRequest(

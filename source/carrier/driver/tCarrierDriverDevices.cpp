@@ -1,5 +1,6 @@
 // The Tessel devices on the carrier: their records, their device-tree nodes and, on a simulated
 // carrier, their simulated cards with the carrier's power budget.
+#include "carrier/analogBus/tAnalogBussesManager.h"
 #include "carrier/driver/tCarrierDriver.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ void tCarrierDriver::addDevice(iControlParameterBlock* input, tStatus2& status) 
     // A refused device leaves the carrier as it was.
     if (recorded) runAlways(status, [&](tStatus2& own) { devices_.remove(device.getDeviceId(own), own); });
     for (u64 i = 0; i < setUp; ++i)
-        runAlways(status, [&](tStatus2& own) { clearSimulatedCard(cards.map().begin()[i].key, own); });
+        runAlways(status, [&](tStatus2& own) { undoSimulatedCard(cards.map().begin()[i].key, own); });
 }
 
 // Every card present and under its own slot, and no slot used by another device, before anything
@@ -56,12 +57,34 @@ void tCarrierDriver::checkNewDevice(const tDeviceInfo& device, tStatus2& status)
 void tCarrierDriver::removeDevice(u32 deviceId, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    runAlways(status, [&](tStatus2& own) { closeBorrowers(deviceId, own); });
+    // Only a device that the carrier holds has buses and claims to give back; an unknown id, the
+    // one that means every device among them, closes nothing.
+    tStatus2 lookup;
+    if (const tDeviceInfo* device = devices_.get(deviceId, lookup)) {
+        runAlways(status, [&](tStatus2& own) { closeBorrowers(deviceId, own); });
+        runAlways(status, [&](tStatus2& own) { giveBackLines(device->guid.get(), own); });
+    }
     tCardInfoMap cards;
     runAlways(status, [&](tStatus2& own) { cards = devices_.remove(deviceId, own); });
     runAlways(status, [&](tStatus2& own) { deviceNodes_.removeDevice(deviceId, own); });
     if (info_.simulated == 0) return;
     for (const auto& entry : cards.map()) runAlways(status, [&](tStatus2& own) { clearSimulatedCard(entry.key, own); });
+}
+
+// A device's analog-bus claims go with it, also those that line requests made without a bus. A
+// device that holds its pool's session already gives its lines back inside it and keeps it.
+void tCarrierDriver::giveBackLines(const nQVULM100::tGUID& owner, tStatus2& status) noexcept
+{
+    tAnalogBussesManager* manager = analogBussesManager();
+    tStatus2 registered;
+    if (manager == nullptr || manager->getCarrier(info_.carrierID, registered) != this) return;
+    u16 carrier = info_.carrierID;
+    tStatus2 session;
+    manager->acquirePoolSession(carrier, owner, session);
+    bool held = session.getCode() == kStatusSessionHeldAlready;
+    if (session.isFatal() && !held) return status.merge(session);
+    manager->releaseOwner(carrier, owner, status);
+    if (!held) runAlways(status, [&](tStatus2& own) { manager->releasePoolSession(carrier, owner, own); });
 }
 
 void tCarrierDriver::removeAllDevices(tStatus2& status) noexcept
@@ -99,6 +122,17 @@ void tCarrierDriver::clearSimulatedCard(u32 slotNumber, tStatus2& status) noexce
     if (info_.simulated == 0) return setError(status, kStatusCarrierNotSimulated);
     tSlotPrimitive& slot = *slots_[slotNumber - 1];
     slot.deactivate(status);
+    slot.clearSimulatedCard(status);
+    updatePowerBudget(status);
+}
+
+// Takes back a set-up that may have stopped before the card was active: the slot keeps no record
+// of a card that it refused.
+void tCarrierDriver::undoSimulatedCard(u32 slotNumber, tStatus2& status) noexcept
+{
+    if (!slotExists(slotNumber, status)) return;
+    tSlotPrimitive& slot = *slots_[slotNumber - 1];
+    if (slot.isActive(status) != 0) slot.deactivate(status);
     slot.clearSimulatedCard(status);
     updatePowerBudget(status);
 }

@@ -312,6 +312,25 @@ u32 tSlotPrimitive::releasePower(u32 amount, tStatus2& status) noexcept
     return status.isNotFatal() ? 1 : 0;
 }
 
+void tSlotPrimitive::takeBackPower(tPowerBooking booking, u32 amount, tStatus2& status) noexcept
+{
+    if (!hasCardFlash(status)) return;
+    tSyncGuard guard(slotLock_, status);
+    if (status.isFatal()) return;
+    bool reserved = booking == tPowerBooking::kReserved;
+    bool held = reserved ? tracker_.isReserved(amount, status) && carrierTracker_->isReserved(amount, status)
+                         : tracker_.canReserve(amount, status) && carrierTracker_->canReserve(amount, status);
+    if (status.isFatal()) return;
+    if (!held) return setError(status, kStatusCarrierRefused);
+    if (reserved) {
+        tracker_.release(amount, status);
+        carrierTracker_->release(amount, status);
+    } else {
+        tracker_.reserve(amount, status);
+        carrierTracker_->reserve(amount, status);
+    }
+}
+
 void tSlotPrimitive::releaseAllPower(tStatus2& status) noexcept
 {
     if (!hasCardFlash(status)) return;

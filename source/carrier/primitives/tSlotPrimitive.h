@@ -15,6 +15,7 @@
 #include "carrier/primitives/tPowerUsageTracker.h"
 #include "carrier/registerMaps/tSlotRamRegisterMap.h"
 #include "carrier/registerMaps/tSlotRegisterMap.h"
+#include "interfaces/iTesselBus.h"
 
 namespace nQVTESSEL100 {
 
@@ -66,6 +67,8 @@ public:
     u32 reservePower(u32 amount, tStatus2& status) noexcept;
     u32 releasePower(u32 amount, tStatus2& status) noexcept;
     void releaseAllPower(tStatus2& status) noexcept;
+    // Both budgets take the booking back together or not at all (-225400); the fault flags stay.
+    void takeBackPower(tPowerBooking booking, u32 amount, tStatus2& status) noexcept;
     u32 getSlotPowerFault(tStatus2& status) noexcept;
     u32 getCarrierPowerFault(tStatus2& status) noexcept;
     u32 getPowerLimit(tStatus2& status) noexcept;

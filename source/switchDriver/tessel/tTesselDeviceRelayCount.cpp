@@ -6,10 +6,15 @@
 namespace nQVKOR100 {
 namespace {
 
-// A relay number holds the card minus 1 in bits 10 to 14 and the relay's position on the card in
-// bits 0 to 9, which is also the word of its counter.
-constexpr u32 cardOf(u32 relay) noexcept { return (relay >> 10 & 0x1F) + 1; }
-constexpr u32 wordOf(u32 relay) noexcept { return relay & 0x3FF; }
+using namespace nQVTESSEL100::nTesselRelay;
+
+// A relay's counter is the slot-memory word at the relay's place on its card.
+u32 relayNumber(tNameView relay, const tRelayNamesAndID& relays, tStatus2& status) noexcept
+{
+    u32 number = relays.getRelayNumber(relay, status);
+    if (status.isNotFatal() && !fits(number)) setError(status, kStatusInvalidArgument);
+    return number;
+}
 
 }  // namespace
 
@@ -20,9 +25,9 @@ u32 tTesselDeviceRelayCount::getRelayCount(tNameView relay, const tRelayNamesAnd
         setError(status, kStatusNoDeviceBus);
         return 0xFFFFFFFF;
     }
-    u32 number = relays.getRelayNumber(relay, status);
+    u32 number = relayNumber(relay, relays, status);
     if (status.isFatal()) return 0xFFFFFFFF;
-    return bus_->readSlotRam(cardOf(number), wordOf(number), status);
+    return bus_->readSlotRam(cardOf(number), placeOnCardOf(number), status);
 }
 
 void tTesselDeviceRelayCount::setRelayCount(
@@ -30,8 +35,8 @@ void tTesselDeviceRelayCount::setRelayCount(
 {
     if (status.isFatal()) return;
     if (bus_ == nullptr) return setError(status, kStatusNoDeviceBus);
-    u32 number = relays.getRelayNumber(relay, status);
-    if (status.isNotFatal()) bus_->writeSlotRam(cardOf(number), wordOf(number), count, status);
+    u32 number = relayNumber(relay, relays, status);
+    if (status.isNotFatal()) bus_->writeSlotRam(cardOf(number), placeOnCardOf(number), count, status);
 }
 
 void tTesselDeviceRelayCount::command(u32 number, tStatus2& status) noexcept

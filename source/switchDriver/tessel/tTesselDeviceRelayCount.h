@@ -1,6 +1,7 @@
 // The relay counters of a Tessel device: each card counts the operations of its relays in its
 // slot's RAM, one word per relay at the relay's position on the card (bank * 4 + index). The three
-// counter commands are the carrier's relay-count commands 0, 1 and 2. The bus is borrowed.
+// counter commands are the carrier's relay-count commands 0, 1 and 2. A relay number beyond the
+// card's fields names no counter and is refused (-223100). The bus is borrowed.
 #pragma once
 
 #include "interfaces/iRelayCount.h"

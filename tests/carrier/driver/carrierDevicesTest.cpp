@@ -105,6 +105,28 @@ TEST(CarrierDevices, AnAddRefusedAfterItsCardWasSetUpTakesTheCardDown)
     EXPECT_EQ(after.getCode(), 0);
 }
 
+// A card whose power class the carrier has no budget for is refused at its activation: the slot
+// keeps no record of it, and the next add on that slot is taken.
+TEST(CarrierDevices, AnAddRefusedAtItsCardsActivationLeavesTheSlotUsable)
+{
+    tCarrierCachesWarm warm;
+    tLeakCheck leaks;
+    tBench carrier({.simulated = true});
+    tStatus2 status;
+    carrier.start(status);
+    carrier.addDevice(tBench::device({tBench::card(3, 1, 7)}), status);
+    EXPECT_EQ(status.getCode(), -225433);
+    tStatus2 after;
+    EXPECT_EQ(carrier.driver->getSlotPrimitive(3, after)->cardInfo().powerClass, -1);
+    EXPECT_EQ(after.getCode(), 0);
+
+    tStatus2 added;
+    carrier.addDevice(tBench::device({tBench::card(3, 1, 3)}), added);
+    ASSERT_EQ(added.getCode(), 0);
+    EXPECT_EQ(deviceCount(carrier), 1u);
+    EXPECT_EQ(carrier.driver->getSlotPrimitive(3, added)->isActive(added), 1u);
+}
+
 TEST(CarrierDevices, RemovingAllGoesOnPastAFailureAndReportsIt)
 {
     tCarrierCachesWarm warm;
@@ -166,6 +188,15 @@ TEST(CarrierDevices, TheCarrierClosesTheBusesOfADeviceBeforeItGoes)
     tBorrower stranger(*carrier.driver);
     carrier.driver->registerBorrower(3, stranger, status);
     EXPECT_EQ(status.getCode(), -225402);
+
+    // An id that the carrier does not hold, the one that means every device among them, closes nothing.
+    for (u32 unknown : {3u, 0xFFFFFFFFu}) {
+        tStatus2 refused;
+        carrier.removeDevice(unknown, refused);
+        EXPECT_EQ(refused.getCode(), -225402) << unknown;
+    }
+    EXPECT_EQ(second.closes, 0u);
+    EXPECT_EQ(fourth.closes, 0u);
 
     tStatus2 removed;
     carrier.removeDevice(2, removed);

@@ -43,6 +43,30 @@ TEST(LinkedCarriers, ShareOnePoolAndRefuseEachOthersLines)
     EXPECT_EQ(status.getCode(), -201352);
 }
 
+// Claims made by line requests, without a device bus, go with their device: on its removal, and on
+// its carrier's stop, after which the carrier starts again and the pool is whole.
+TEST(LinkedCarriers, ADeviceThatGoesGivesBackTheLinesItClaimed)
+{
+    tCarrierCachesWarm warm;
+    tLeakCheck leaks;
+    tLinkedCarrierDrivers carriers;
+    tStatus2 status;
+    EXPECT_EQ(lineRequest(carriers.left, kReserveLine, 2, 19, 1, status), 1u);
+    carriers.left.removeDevice(2, status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(lineRequest(carriers.right, kReserveLine, 3, 19, 1, status), 1u);
+    EXPECT_EQ(lineRequest(carriers.right, kUnreserveLine, 3, 19, 1, status), 1u);
+    ASSERT_EQ(status.getCode(), 0);
+
+    carriers.left.addDevice(tBench::device({tBench::card(2)}, 0xA0), status);
+    EXPECT_EQ(lineRequest(carriers.left, kReserveLine, 2, 19, 1, status), 1u);
+    carriers.left.stop(status);
+    carriers.left.start(status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_EQ(lineRequest(carriers.right, kReserveLine, 3, 19, 1, status), 1u);
+    EXPECT_EQ(status.getCode(), 0);
+}
+
 TEST(LinkedCarriers, AStoppedCarrierDropsTheSessionOfItsDevice)
 {
     tCarrierCachesWarm warm;

@@ -89,6 +89,54 @@ TEST(TesselDeviceDriver, ARefusalOfTheSlotsBudgetNamesItAndLeavesNothingBehind)
     EXPECT_EQ(states[1].position, 10437u);
 }
 
+// The slot has room for two relays. Each drive is booked as it comes: a word that would hold a
+// third relay is refused, although a later word of the call would open one. A refusal takes back
+// what the earlier drives of its call booked, and still names the slot.
+TEST(TesselDeviceDriver, EachDriveIsHeldToTheBudgetAsItComes)
+{
+    using nQVHost::nActionType::kCloseRelay;
+    using nQVHost::nActionType::kOpenRelay;
+    struct tCase {
+        const char* what;
+        u32 closedFirst;  // relays 0 to n - 1, closed by an earlier call
+        std::vector<nQVHost::tRelayRequest> actions;
+    };
+    const tCase cases[] = {
+        {"a close before the open that would make room", 2,
+            {{kCloseRelay, tBench::relay(1, 4)}, {kOpenRelay, tBench::relay(1, 0)}}},
+        {"a second drive of the card after one that was booked", 0,
+            {{kCloseRelay, tBench::relay(1, 0)}, {kCloseRelay, tBench::relay(1, 4)},
+                {kCloseRelay, tBench::relay(1, 5)}}},
+    };
+    for (const tCase& c : cases) {
+        tTesselCachesWarm warm;
+        tLeakCheck leaks;
+        tBench device({3}, {.banks = 2});
+        tStatus2 status;
+        device.configure(status);
+        device.requests->resetSwitch(status);
+        ASSERT_EQ(status.getCode(), 0) << c.what;
+        const u32 limit = device.carrier.slotAnswer(nQVTESSEL100::nCarrierControl::kGetSlotPowerLimit, 3, status);
+        const u32 used = device.slotPower(1);
+        nQVTESSEL100::tSlotPrimitive* slot = device.carrier.driver->getSlotPrimitive(3, status);
+        const u32 held = limit - used - 2 * 50;
+        ASSERT_EQ(slot->reservePower(held, status), 1u) << c.what;
+        device.moveRelays(1, 0, c.closedFirst, true, status);
+        ASSERT_EQ(status.getCode(), 0) << c.what;
+        const u64 executed = device.executedWords().size();
+
+        tStatus2 refused;
+        device.requests->executeRelayActions(c.actions, refused);
+        EXPECT_EQ(refused.getCode(), -201416) << c.what;
+        EXPECT_EQ(device.executedWords().size(), executed) << c.what;
+        EXPECT_EQ(device.slotPower(1), used + held + c.closedFirst * 50) << c.what;
+        for (u32 relay : {0u, 1u, 4u, 5u})
+            EXPECT_EQ(device.closed(1, relay), relay < c.closedFirst) << c.what << ", relay " << relay;
+        slot->releasePower(held, status);
+        EXPECT_EQ(status.getCode(), 0) << c.what;
+    }
+}
+
 // A driver configured for a card type that draws nothing per relay has no count of relays to name.
 TEST(TesselDeviceDriver, ARefusalOnACardTypeThatDrawsNothingNamesNoRelays)
 {
@@ -126,6 +174,44 @@ TEST(TesselDeviceDriver, ARefusalOfTheCarriersBudgetNamesTheCarrierAndTakesBackE
     EXPECT_EQ(device.slotPower(1), 0u);
     EXPECT_EQ(device.slotPower(2), 0u);
     EXPECT_FALSE(device.closed(1, 0));
+}
+
+// Relay kx, numbered 0x8001, has a bit above the card fields: it would drive relay 1 of card 1 while
+// the relay state records a relay of its own. Every road refuses it before anything moves.
+TEST(TesselDeviceDriver, ARelayNumberBeyondTheCardFieldsIsRefusedOnEveryRoad)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({3});
+    device.topology.hardwareStateValid(1);
+    device.topology.channel(u"cx");
+    device.topology.channel(u"nx");
+    device.topology.relay(u"kx", 0x8001);
+    device.topology.connection(u"cx", u"nx").relays(u"kx");
+    tStatus2 status;
+    device.configure(status);
+    ASSERT_EQ(status.getCode(), 0);
+    const u64 executed = device.executedWords().size();
+
+    tStatus2 connect;
+    device.requests->connect(u"cx", u"nx", connect);
+    EXPECT_EQ(connect.getCode(), -223100);
+    tStatus2 again;  // the refused connect left no route behind
+    device.requests->connect(u"cx", u"nx", again);
+    EXPECT_EQ(again.getCode(), -223100);
+    tStatus2 count;
+    device.requests->relayCounts({u"kx"}, count);
+    EXPECT_EQ(count.getCode(), -223100);
+    tStatus2 preset;
+    device.requests->setForName(1028, u"kx", 40, preset);
+    EXPECT_EQ(preset.getCode(), -223100);
+    tStatus2 reset;
+    device.requests->resetSwitch(reset);
+    EXPECT_EQ(reset.getCode(), -223100);
+
+    EXPECT_EQ(device.executedWords().size(), executed);
+    EXPECT_FALSE(device.closed(1, 1));
+    EXPECT_EQ(device.carrier.model.ramWord(3, 1), 0u);
 }
 
 TEST(TesselDeviceDriver, AnswersItsOwnRequestsAndRefusesDeployAndRecreation)
