@@ -24,7 +24,12 @@ u64 tLoggedRegisters::readsOf(u32 reg) const
 
 void tLoggedRegisters::count()
 {
-    if (++accesses_ == faultsFrom_) faults = laterFaults_;
+    ++accesses_;
+    if (accesses_ == faultsFrom_) {
+        earlierFaults_ = faults;
+        faults = laterFaults_;
+    }
+    if (accesses_ == faultsUntil_) faults = earlierFaults_;
 }
 
 u32 tLoggedRegisters::read(u32 reg)
@@ -39,7 +44,10 @@ void tLoggedRegisters::write(u32 reg, u32 value)
 {
     count();
     log_.push_back({true, reg, value, nowNs()});
-    if (!faults.readsAllOnes) store(reg, value);
+    if (faults.readsAllOnes)
+        ++lostWrites_;
+    else
+        store(reg, value);
 }
 
 }  // namespace nQVHost

@@ -46,10 +46,20 @@ public:
     void faultsFromAccess(u64 n, tFaults later)
     {
         faultsFrom_ = n;
+        faultsUntil_ = 0;
         laterFaults_ = later;
+    }
+    // For `count` accesses from the n-th on the module has the faults `meanwhile`, then the ones it
+    // had before again.
+    void faultsForAccesses(u64 n, u64 count, tFaults meanwhile)
+    {
+        faultsFromAccess(n, meanwhile);
+        faultsUntil_ = n + count;
     }
     // The reads and writes so far, counted however often the log was cleared.
     u64 accesses() const { return accesses_; }
+    // The writes that nothing answered (while reading all ones), which no driver can see.
+    u64 lostWrites() const { return lostWrites_; }
 
     u32 read(u32 reg) final;
     void write(u32 reg, u32 value) final;
@@ -72,8 +82,11 @@ private:
 
     std::vector<tRegisterAccess> log_;
     u64 accesses_ = 0;
+    u64 lostWrites_ = 0;
     u64 faultsFrom_ = 0;
+    u64 faultsUntil_ = 0;
     tFaults laterFaults_;
+    tFaults earlierFaults_;
 };
 
 // The platform clock, as a model reads it.

@@ -28,6 +28,10 @@ public:
     // Non-zero when whoever writes through the primitive must wait for the module status to settle
     // afterwards: the primitive's own writes do not wait out the relays.
     virtual u32 needsSettleWait() const noexcept { return 0; }
+    // Non-zero when every word of the last list reached the module, so that an error after it (a
+    // settle wait that ran out) left the module as the list meant. A primitive that cannot tell
+    // answers 0: its failed list may have stopped anywhere.
+    virtual u32 wroteWholeList() const noexcept { return 0; }
 };
 
 }  // namespace nQVKOR100

@@ -135,15 +135,22 @@ void tDriver::reloadSwitchState(
 {
     if (!requireBlock(in, status) || !requireBlock(out, status)) return;
     runAlways(status, [&](tStatus2& own) { loadSwitchState(*in, own); });
+    // As in a reset: once the module is to be driven to the new record, a failure leaves it
+    // somewhere else, and the driver asks for another reset.
+    bool driving = false;
     {
         tBorrowed<tSwitchState> state(switchStateRegistry(), driverGUID, status);
         if (state) {
             u32 changed = sameName(oldTopologyName, state->getTopologyNameRef(status).str()) ? 0 : 1;
             writeU32(*out, changed, status);
+            driving = status.isNotFatal();
             state->resetSwitch(status);
         }
     }
-    if (status.isNotFatal()) commandFailed = 0;
+    if (status.isNotFatal())
+        commandFailed = 0;
+    else if (driving)
+        commandFailed = 1;
 }
 
 }  // namespace nQVKOR100

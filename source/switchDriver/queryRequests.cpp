@@ -82,7 +82,10 @@ void tDriver::setSimulationMode(iControlParameterBlock* in, iControlParameterBlo
     if (status.isFatal()) {
         tStatus2 dropped;
         setSimulated(old, dropped);
+        return;
     }
+    // The module did none of what simulation recorded: the next request drives it to the record.
+    if (old != 0 && mode == 0) state->setDirty(status);
 }
 
 void tDriver::getSimulated(iControlParameterBlock*, iControlParameterBlock* out, tStatus2& status) noexcept

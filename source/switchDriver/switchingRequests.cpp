@@ -109,7 +109,7 @@ void tDriver::executeTerminalActions(iControlParameterBlock* in, iControlParamet
         return;
     }
     lazyMUXPaths = std::move(lazyPaths);
-    if (!words.empty()) executeImmediateCommands(words, status);
+    if (!words.empty()) executeImmediateCommands(words, *state, status);
 }
 
 void tDriver::executeRelayActions(iControlParameterBlock* in, iControlParameterBlock*, tStatus2& status) noexcept
@@ -136,7 +136,7 @@ void tDriver::executeRelayActions(iControlParameterBlock* in, iControlParameterB
         reportDriveLimitExceeded(status);
         return;
     }
-    if (!words.empty()) executeImmediateCommands(words, status);
+    if (!words.empty()) executeImmediateCommands(words, *state, status);
 }
 
 void tDriver::executeSettled(iControlParameterBlock* in, iControlParameterBlock*, tStatus2& status) noexcept

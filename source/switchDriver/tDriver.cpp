@@ -111,14 +111,24 @@ void tDriver::unregisterPrimitives(tStatus2& status) noexcept
     readHWRelayStateRegistry().remove(driverGUID);
 }
 
-void tDriver::executeImmediateCommands(const tCommandList& commands, tStatus2& status) noexcept
+// A settle wait that runs out after the last word is spared: the module has every word, as the
+// record says. A list cut short may have moved some relays and not others.
+void tDriver::executeImmediateCommands(const tCommandList& commands, tSwitchState& state, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
+    u32 whole = 0;
+    bool written = false;
     {
         tBorrowed<iImmediateModePrimitive> immediate(immediateModePrimitiveRegistry(), driverGUID, status);
-        if (immediate) immediate->setCommands(commands, status);
+        if (immediate) {
+            immediate->setCommands(commands, status);
+            written = true;
+            whole = immediate->wroteWholeList();
+        }
     }
-    if (status.isFatal() && status.getCode() != kStatusTimeout) commandFailed = 1;
+    if (status.isNotFatal()) return;
+    if (status.getCode() != kStatusTimeout || whole == 0) commandFailed = 1;
+    if (written && whole == 0) runAlways(status, [&](tStatus2& own) { state.setDirty(own); });
 }
 
 void tDriver::setCloseSettlingTime(u32 time, tStatus2& status) noexcept

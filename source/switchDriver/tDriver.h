@@ -124,7 +124,9 @@ protected:
     void teardown(tName& topologyName, tStatus2& status) noexcept;
     void reloadSwitchState(
         iControlParameterBlock* in, iControlParameterBlock* out, tNameView oldTopologyName, tStatus2& status) noexcept;
-    void executeImmediateCommands(const tCommandList& commands, tStatus2& status) noexcept;
+    // Writes the words of a request that the state's record already holds. A list that stopped
+    // before its last word sets the failed-command flag and leaves the hardware state unknown.
+    void executeImmediateCommands(const tCommandList& commands, tSwitchState& state, tStatus2& status) noexcept;
     // Runs the previous-failure check; false when the request must stop.
     bool passesPreviousFailureCheck(tStatus2& status) noexcept;
     void resetWhenDirty(tSwitchState& state, tStatus2& status) noexcept;

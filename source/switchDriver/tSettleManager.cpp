@@ -51,7 +51,12 @@ tSettleManager::tSettleManager(const tGUID& driverGUID, iCommand* command, const
     }
     immediate_ = borrow(immediateModePrimitiveRegistry(), driverGUID_, status);
     moduleStatus_ = borrow(moduleStatusRegistry(), driverGUID_, status);
-    if (immediate_ != nullptr && driveLimitExceeded_ == 0) immediate_->setCommands(commands, status);
+    if (immediate_ != nullptr && driveLimitExceeded_ == 0) {
+        immediate_->setCommands(commands, status);
+        // The record holds the whole list: one cut short leaves the module somewhere else.
+        if (status.isFatal() && immediate_->wroteWholeList() == 0)
+            runAlways(status, [&](tStatus2& own) { switchState_->setDirty(own); });
+    }
     if (status.isFatal()) failed = 1;
 }
 

@@ -156,16 +156,18 @@ bool tRandomRun::run(u32 requests, nQVHost::tDriverRequests& driver, const tModu
         tSnapshot before = snapshot();
         if (::testing::Test::HasFailure()) return false;
         tStatus2 status;
+        tStretch stretch = armTrouble();
         std::string what = send(status);
+        endTrouble(stretch);
         // A CA3 works through its queue meanwhile; every module settles.
         nQVVEK100::nTest::advanceVirtualClock(10'000'000);
         i32 code = status.getCode();
-        if (code < 0 && code != kStatusPreviousCommandFailed && kRefusals.count(code) == 0) {
+        if (code < 0 && !stretch.reached && code != kStatusPreviousCommandFailed && kRefusals.count(code) == 0) {
             ADD_FAILURE() << where(what) << ": unexpected " << code;
             return false;
         }
-        ++answered_[code < 0 ? "refused " + std::to_string(code) : "done"];
-        if (!checkAfter(what, code, before)) return false;
+        ++answered_[(code < 0 ? "refused " + std::to_string(code) : "done") + (stretch.reached ? " in trouble" : "")];
+        if (!checkAfter(what, code, before, stretch)) return false;
     }
     return true;
 }
@@ -318,11 +320,48 @@ tRandomRun::tSnapshot tRandomRun::snapshot()
     return now;
 }
 
-bool tRandomRun::checkAfter(const std::string& what, i32 code, const tSnapshot& before)
+// Four requests in ten; busy or absent alike, for a stretch that a wait outlasts or not.
+tRandomRun::tStretch tRandomRun::armTrouble()
+{
+    tStretch stretch;
+    if (trouble_ == nullptr || !chance(40)) return stretch;
+    stretch.armed = true;
+    stretch.from = trouble_->accesses() + 1 + pick(4);
+    stretch.lostWrites = trouble_->lostWrites();
+    u64 length = chance(50) ? 1 + pick(20) : 1 + pick(2000);
+    trouble_->faultsForAccesses(stretch.from, length,
+        chance(50) ? nQVHost::tFaults{.staysBusy = true} : nQVHost::tFaults{.readsAllOnes = true});
+    return stretch;
+}
+
+void tRandomRun::endTrouble(tStretch& stretch)
+{
+    if (!stretch.armed) return;
+    stretch.reached = trouble_->accesses() >= stretch.from;
+    stretch.lost = trouble_->lostWrites() != stretch.lostWrites;
+    trouble_->faultsFromAccess(0, {});
+    trouble_->faults = {};
+}
+
+bool tRandomRun::checkAfter(const std::string& what, i32 code, const tSnapshot& before, const tStretch& stretch)
 {
     tStatus2 status;
     driver_->topologyAndPaths(0, status);
-    if (status.getCode() == kStatusPreviousCommandFailed) {
+    bool asked = status.getCode() == kStatusPreviousCommandFailed;
+    if (!asked && stretch.lost && (code == 0 || code == kStatusTimeout)) {
+        // Nothing looked at the module after the words it swallowed, or only a settle wait did,
+        // which a timeout spares; unless the driver no longer knows the hardware state, it cannot
+        // know. The user resets.
+        tStatus2 look;
+        if (nQVHost::decode(driver_->switchState(look)).hardwareStateValid != 0) {
+            ++answered_["swallowed unseen"];
+            tStatus2 reset;
+            driver_->resetSwitch(reset);
+            nQVVEK100::nTest::advanceVirtualClock(10'000'000);
+            EXPECT_EQ(reset.getCode(), 0) << where(what) << ": the reset after swallowed words";
+        }
+    }
+    if (asked) {
         // The driver asks for a reset; until then its relay state need not be the module's.
         ++answered_["reset asked"];
         tStatus2 reset;
@@ -343,7 +382,7 @@ bool tRandomRun::checkAfter(const std::string& what, i32 code, const tSnapshot& 
         }
         EXPECT_LE(joined, 1u) << where(what) << ": inputs of " << nQVHost::narrow(mux.common) << " joined";
     }
-    if (code < 0) {
+    if (code < 0 && !stretch.reached) {
         EXPECT_EQ(after.module, before.module) << where(what) << ": a refusal (" << code << ") moved relays";
         EXPECT_EQ(after.driver, before.driver) << where(what) << ": a refusal (" << code << ") changed the relay state";
         EXPECT_EQ(differences(before.switchState, after.switchState), "")

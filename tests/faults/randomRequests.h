@@ -14,8 +14,15 @@
 //     ... configure a driver with device.topology ...
 //     tRandomRun run("CA2", device, seed);
 //     bool kept = run.run(300, requests, [&](u32 relay) { return module.isClosed(relay); });
+//
+// With trouble on, the module is now and then busy, or does not answer at all, for a stretch of
+// accesses that starts a few accesses into a request; the stretch ends with the request. Such a
+// request may fail with any code, but the rules above still hold once the driver has put right
+// what it says it must. Only a word that an absent module swallowed, with nothing after it that
+// could see the module gone, is beyond the driver: the run resets then.
 #pragma once
 
+#include "host/models/iRegisterSide.h"
 #include "host/requests/tDriverRequests.h"
 #include "host/topology/tTopology.h"
 
@@ -78,10 +85,20 @@ public:
 
     // Runs the requests, letting the module settle after each; false after the first broken rule.
     bool run(u32 requests, nQVHost::tDriverRequests& driver, const tModuleRelay& closed);
+    // Troubles the module's registers from now on (see above).
+    void troubleOn(nQVHost::tLoggedRegisters& module) { trouble_ = &module; }
     // How many requests were done, refused (by code) and answered by asking for a reset.
     const std::map<std::string, u32>& answered() const { return answered_; }
 
 private:
+    // A stretch of trouble in one request.
+    struct tStretch {
+        bool armed = false;
+        u64 from = 0;
+        u64 lostWrites = 0;  // of the module before the request
+        bool reached = false;  // the request made the access the stretch starts at
+        bool lost = false;  // writes went to a module that did not answer
+    };
     struct tSnapshot {
         std::vector<bool> module;
         std::vector<u32> driver;
@@ -97,7 +114,9 @@ private:
     std::vector<std::vector<nQVHost::tText>> establishedPaths();
     std::string send(nQVTESK100::tStatus2& status);
     tSnapshot snapshot();
-    bool checkAfter(const std::string& what, i32 code, const tSnapshot& before);
+    tStretch armTrouble();
+    void endTrouble(tStretch& stretch);
+    bool checkAfter(const std::string& what, i32 code, const tSnapshot& before, const tStretch& stretch);
 
     std::string name_;
     const tDevice& device_;
@@ -107,6 +126,7 @@ private:
     u32 request_ = 0;
     nQVHost::tDriverRequests* driver_ = nullptr;
     const tModuleRelay* closed_ = nullptr;
+    nQVHost::tLoggedRegisters* trouble_ = nullptr;
     std::map<std::string, u32> answered_;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/sarp/interconnectControl.h"
 #include "status/codes.h"
 #include "switchDriver/controlCodes.h"
+#include "tests/faults/hardwareFaults.h"
 #include "tests/support/leakCheck.h"
 #include "tests/support/registriesWarm.h"
 #include "tests/support/tesselDeviceBench.h"
@@ -96,6 +97,34 @@ TEST_P(RandomRequests, KeepTheModuleAndTheModelTogether)
         tRandomRun run(row.name, device, seed);
         bool kept = run.run(kRequests, *driver.requests, [&](u32 relay) { return placed.isClosed(row.row(), relay); });
         report(row.name, seed, run);
+        if (!kept) return;
+    }
+}
+
+// The same requests on a module that is busy, or does not answer, for a stretch in the middle of
+// a list now and then (see randomRequests.h).
+TEST_P(RandomRequests, KeepTheModuleAndTheModelTogetherThroughTrouble)
+{
+    const tArchitecture& row = *GetParam();
+    tRegistriesWarm ready;
+    tSweepClock coarse;
+    tDevice device = deviceFor(layoutOf(row));
+    for (u32 seed : kSeeds) {
+        tLeakCheck leaks;
+        tRowModule placed(row.row());
+        tNamedDriver driver(row.className);
+        tStatus2 status;
+        nQVHost::tConfiguration configuration;
+        configuration.simulated = 0;
+        configuration.commandClass = row.row().commandClass;
+        configuration.primitiveCreationValue = tVOLXBench::kModuleID;
+        driver.requests->initialize(kModelledDriverGUID, placed.module->deviceID(), status);
+        driver.requests->configure(configuration, device.topology, status);
+        ASSERT_EQ(status.getCode(), 0) << row.name << ": configure";
+        tRandomRun run(row.name, device, seed);
+        run.troubleOn(placed.registers());
+        bool kept = run.run(kRequests, *driver.requests, [&](u32 relay) { return placed.isClosed(row.row(), relay); });
+        report(row.name + std::string(" in trouble"), seed, run);
         if (!kept) return;
     }
 }

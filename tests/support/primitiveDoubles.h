@@ -92,8 +92,10 @@ public:
     }
     void clearImmediateExecuteTime(nQVTESK100::tStatus2&) noexcept override { }
     u32 needsSettleWait() const noexcept override { return settleWait; }
+    u32 wroteWholeList() const noexcept override { return wholeList; }
 
     i32 writeCode = 0;
+    u32 wholeList = 1;  // what a failed write says of its list
     u32 settleWait = 0;
     u32 executeTime = 0;
     u32 executeTimeBase = 0;

@@ -356,21 +356,25 @@ TEST_F(DriverTest, AFailedWriteMarksTheDriverUntilReset)
 {
     struct tCase {
         i32 writeError;
+        u32 wholeList;
         i32 nextRequest;
     };
-    // A settling timeout is no failed command.
-    const tCase cases[] = {{-200221, 0}, {-7, -200674}};
+    // A settling timeout after the last word is no failed command; one that stopped the list
+    // short of it is.
+    const tCase cases[] = {{-200221, 1, 0}, {-200221, 0, -200674}, {-7, 1, -200674}};
     for (const tCase& c : cases) {
-        SCOPED_TRACE(c.writeError);
+        SCOPED_TRACE(::testing::Message() << c.writeError << " whole " << c.wholeList);
         tCreatedDriver driver = configured();
         tStatus2 first;
         driver->connect(u"r0", u"c0", first);
         ASSERT_EQ(first.getCode(), 0);
-        static_cast<tRecordingImmediate*>(bench.control().made.immediateMode)->writeCode = c.writeError;
+        auto* immediate = static_cast<tRecordingImmediate*>(bench.control().made.immediateMode);
+        immediate->writeCode = c.writeError;
+        immediate->wholeList = c.wholeList;
         tStatus2 status;
         driver->connect(u"r0", u"c1", status);
         EXPECT_EQ(status.getCode(), c.writeError);
-        static_cast<tRecordingImmediate*>(bench.control().made.immediateMode)->writeCode = 0;
+        immediate->writeCode = 0;
         bench.control().log.clear();
         tStatus2 next;
         driver->connect(u"r1", u"c2", next);

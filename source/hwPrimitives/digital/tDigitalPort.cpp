@@ -54,6 +54,9 @@ void tDigitalPort::drive(tSwitchState& state, u32 mask, u32 value, tStatus2& sta
     iImmediateModePrimitive* primitive = immediateModePrimitiveRegistry().get(driverGUID_, nullptr, status);
     if (primitive == nullptr) return;
     primitive->setCommands(commands, status);
+    // The record already holds the write: a failed one leaves the hardware state unknown, so that
+    // the next request drives the module to the record.
+    if (status.isFatal()) runAlways(status, [&](tStatus2& own) { state.setDirty(own); });
     runAlways(status, [&](tStatus2& own) { immediateModePrimitiveRegistry().release(driverGUID_, primitive, own); });
 }
 

@@ -40,7 +40,9 @@ void tCA1And2ImmediateModePrimitive::runUntimed(
 {
     if (status.isFatal()) return;
     tModuleStatus& module = moduleStatus();
-    for (u32 word : commands) {
+    beginList(endOfWrites(commands, [](u32 word) { return kindOf(word) != kHoldWord; }));
+    for (u64 next = 0; next < commands.size(); ++next) {
+        u32 word = commands[next];
         if (settlePending_ != 0)
             module.waitUntilSettled(status);
         else
@@ -51,6 +53,7 @@ void tCA1And2ImmediateModePrimitive::runUntimed(
             _writeCommand(word, status);
             module.restartSettleTimer(status);
             settlePending_ = kind == kDelayWord ? 1 : 0;
+            noteWritten(next, status);
         }
         noteKind(kind);
         if (status.isFatal()) break;
@@ -64,8 +67,10 @@ void tCA1And2ImmediateModePrimitive::runTimed(const tCommandList& commands, u32 
     if (status.isFatal()) return;
     tModuleStatus& module = moduleStatus();
     module.checkModule(status);
-    for (u32 word : commands) {
+    beginList(endOfWrites(commands, [](u32 word) { return kindOf(word) != kDelayWord && kindOf(word) != kHoldWord; }));
+    for (u64 next = 0; next < commands.size(); ++next) {
         if (status.isFatal()) break;
+        u32 word = commands[next];
         if (longWait_ != 0)
             module.waitUntilSettled(kLongWait, status);
         else if (settleWait_ != 0)
@@ -79,6 +84,7 @@ void tCA1And2ImmediateModePrimitive::runTimed(const tCommandList& commands, u32 
             module.waitUntilNotBusy(kShortWait, status);
             _writeCommand(word, status);
             module.restartSettleTimer(status);
+            noteWritten(next, status);
         }
         noteKind(kind);
     }
@@ -92,6 +98,7 @@ void tCA3ImmediateModePrimitive::runUntimed(const tCommandList& commands, u32 fi
     u32 plain = 0;
     u32 longWords = 0;
     u64 next = 0;
+    beginList(endOfWrites(commands, [](u32 word) { return kindOf(word) != kHoldWord; }));
     while (next < commands.size() && status.isNotFatal()) {
         // The next piece: as many words as the queue holds, hold words (never written) not counted.
         u64 end = next;
@@ -110,6 +117,7 @@ void tCA3ImmediateModePrimitive::runUntimed(const tCommandList& commands, u32 fi
             if (kind != kHoldWord) {
                 _writeCommand(commands[next], status);
                 status_.restartSettleTimer(status);
+                noteWritten(next, status);
             }
             noteKind(kind);
         }

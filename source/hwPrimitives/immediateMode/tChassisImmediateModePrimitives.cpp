@@ -20,13 +20,15 @@ constexpr u32 kControlWordFrom = 0xFFFF0000;
 
 }  // namespace
 
-void tVOLXA2ImmediateModePrimitive::settleStep(tList& list, tStatus2& status) noexcept
+void tVOLXA2ImmediateModePrimitive::settleStep(tList& list, bool afterLastWord, tStatus2& status) noexcept
 {
     storage1_.flush(status);
     storage2_.flush(status);
     storage3_.flush(status);
+    if (list.pendingChange) storage4_.flush(status);
+    // Storage 4 goes out only with a change: a bank-7 word that changed nothing is on the module.
+    if (afterLastWord) noteAllWritten(status);
     if (list.pendingChange) {
-        storage4_.flush(status);
         waitCloseSettlingTime(status);
         list.pendingChange = false;
     }
@@ -61,7 +63,7 @@ void tVOLXA2ImmediateModePrimitive::writeBank(u32 bank, u32 value, tList& list, 
         if (((current & kCloseBit) == 0 && (value & kCloseBit) != 0) ||
             ((current & kPathBit) != 0 && (value & kPathBit) == 0))
             list.event = true;
-        if (list.event && ((current ^ value) & kPathBit) != 0) settleStep(list, status);
+        if (list.event && ((current ^ value) & kPathBit) != 0) settleStep(list, false, status);
         storage4_.set32(kSignalShift, kSignalBits, value, status);
         break;
     }
@@ -73,12 +75,16 @@ void tVOLXA2ImmediateModePrimitive::setCommands(const tCommandList& commands, tS
 {
     if (status.isFatal()) return;
     moduleStatus().checkModule(status);
+    // The words only change the images; the module has a word once a flush after it went out.
+    u64 toWrite = endOfWrites(commands, [](u32 word) { return word >> 29 != kSettleMarker; });
+    beginList(toWrite);
     tList list;
-    for (u32 word : commands) {
+    for (u64 next = 0; next < commands.size(); ++next) {
         if (status.isFatal()) return;
+        u32 word = commands[next];
         u32 kind = word >> 29;
         if (kind == kSettleMarker) {
-            settleStep(list, status);
+            settleStep(list, next >= toWrite, status);
         } else if (kind != kRegisterWord) {
             setError(status, kStatusInvalidArgument);
             return;
@@ -87,6 +93,7 @@ void tVOLXA2ImmediateModePrimitive::setCommands(const tCommandList& commands, tS
         }
     }
     for (iHWStorage* storage : {&storage1_, &storage2_, &storage3_, &storage4_}) storage->flush(status);
+    noteAllWritten(status);
 }
 
 void tVOLXA1_K5XImmediateModePrimitive::setCommands(const tCommandList& commands, tStatus2& status) noexcept
@@ -95,8 +102,10 @@ void tVOLXA1_K5XImmediateModePrimitive::setCommands(const tCommandList& commands
     tModuleStatus& module = moduleStatus();
     module.checkModule(status);
     bool timed = hasImmediateExecuteTime(status) != 0;
-    for (u32 word : commands) {
+    beginList(endOfWrites(commands, [](u32 word) { return word >= kControlWordFrom; }));
+    for (u64 next = 0; next < commands.size(); ++next) {
         if (status.isFatal()) return;
+        u32 word = commands[next];
         if (word < kSettlePointBelow) {
             if (timed)
                 waitCloseSettlingTime(status);
@@ -107,6 +116,7 @@ void tVOLXA1_K5XImmediateModePrimitive::setCommands(const tCommandList& commands
             command_.set32(0, 32, word, status);
             command_.write(status);
             module.restartSettleTimer(status);
+            noteWritten(next, status);
         }
     }
 }

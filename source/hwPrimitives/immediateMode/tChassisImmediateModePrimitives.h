@@ -37,7 +37,8 @@ private:
         bool pendingChange = false;  // bank 7 changed since the last settle step
         bool event = false;  // a bank-7 change that must settle before bit 2 moves
     };
-    void settleStep(tList& list, tStatus2& status) noexcept;
+    // `afterLastWord`: no register word follows, so the step's flushes send the rest of the list.
+    void settleStep(tList& list, bool afterLastWord, tStatus2& status) noexcept;
     void writeBank(u32 bank, u32 value, tList& list, tStatus2& status) noexcept;
 
     iHWStorage& storage1_;

@@ -18,6 +18,7 @@ void tVOLXA1_K2XImmediateModePrimitive::setCommands(const tCommandList& commands
         setError(status, kStatusInvalidArgument);
         return;
     }
+    beginList(commands.size());
     if (hasImmediateExecuteTime(status) != 0)
         moduleStatus().checkModule(status);
     else
@@ -30,6 +31,7 @@ void tVOLXA1_K2XImmediateModePrimitive::setCommands(const tCommandList& commands
         return;
     }
     writePairs(*reserved, commands, status);
+    noteAllWritten(status);
     moduleStatus().restartSettleTimer(status);
     // What the reservation took is given back whatever the writes did.
     runAlways(status, [&](tStatus2& own) { pool->releaseResource(resource_, nullptr, own); });

@@ -130,7 +130,20 @@ void tVOLXA2Driver::createPrimitives(
     if (needsChassisBus(creationValue, *moduleStatus, status) != 0) acquireChassisBus(status);
 }
 
-void tVOLXA2Driver::destroyPrimitives(tStatus2& status) noexcept { routing_.withdraw(driverGUID, status); }
+// The use of the chassis bus goes with the primitives that took it: a load or a re-creation that
+// fails discards them without unregistering them.
+void tVOLXA2Driver::destroyPrimitives(tStatus2& status) noexcept
+{
+    routing_.withdraw(driverGUID, status);
+    giveBackChassisBus(status);
+}
+
+void tVOLXA2Driver::giveBackChassisBus(tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    if (simulated == 0 && device != nullptr && chassisBusHeld_ != 0)
+        runAlways(status, [&](tStatus2& own) { releaseChassisBus(own); });
+}
 
 // A module of id 5 is asked for its variant; only one that answers 0x0Cxx does without the bus.
 // A module that is not the expected one, or a status that holds an error, counts as needing it:
@@ -166,6 +179,8 @@ bool tVOLXA2Driver::reachesChassisBus(tStatus2& status) noexcept
 void tVOLXA2Driver::acquireChassisBus(tStatus2& status) noexcept
 {
     if (!reachesChassisBus(status)) return;
+    // A driver is one user of its chassis's bus, however often it takes it.
+    if (chassisBusHeld_ != 0) return;
     tChassisBusUsers* users = chassisBusUsers();
     if (users == nullptr || chassisBusLock() == nullptr) {
         setOutOfMemory(status);
@@ -180,7 +195,11 @@ void tVOLXA2Driver::acquireChassisBus(tStatus2& status) noexcept
         return;
     }
     nQVVEK100::tNString name = nSARPHelpers::getInterconnectBusName(device, status);
-    if (status.isFatal()) return;
+    // A chassis keeps its entry only while someone uses its bus.
+    if (status.isFatal()) {
+        if (*count == 0) forget(*users, chassisAddress_);
+        return;
+    }
     tChassisBus bus(std::string_view(name.data(), name.size()), status);
     if (!bus) {
         forget(*users, chassisAddress_);
@@ -190,7 +209,6 @@ void tVOLXA2Driver::acquireChassisBus(tStatus2& status) noexcept
     }
     bus.set(kChassisBusTaken, status);
     if (status.isFatal()) {
-        // A chassis keeps its entry only while someone uses its bus.
         if (*count == 0) forget(*users, chassisAddress_);
         nSARPHelpers::translateStatus(driverGUID, status);
         return;
@@ -243,8 +261,7 @@ void tVOLXA2Driver::deploy(iControlParameterBlock* in, iControlParameterBlock* o
 void tVOLXA2Driver::unregisterPrimitives(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    if (simulated == 0 && device != nullptr && chassisBusHeld_ != 0)
-        runAlways(status, [&](tStatus2& own) { releaseChassisBus(own); });
+    giveBackChassisBus(status);
     runAlways(status, [&](tStatus2& own) { tRegisterBasedSwitchDriver::unregisterPrimitives(own); });
 }
 

@@ -2,7 +2,7 @@
 // looks after the chassis interconnect bus: while a module of id 5 that needs it is configured, the
 // bus of its chassis is held in a state of its own, shared with the other such modules of the
 // chassis (chassisBusUsers.h). The driver takes its use when its primitives are made and gives it
-// back when it is deployed or its primitives are unregistered, whichever comes first.
+// back when it is deployed or its primitives are unregistered or discarded, whichever comes first.
 //
 // The driver owns its register storages, the routable resource and the storage factory; the
 // registries own the primitives once the base has registered them.
@@ -60,6 +60,8 @@ private:
     u32 needsChassisBus(u32 expectedID, tModuleStatus& moduleStatus, tStatus2& status) noexcept;
     void acquireChassisBus(tStatus2& status) noexcept;
     void releaseChassisBus(tStatus2& status) noexcept;
+    // The release when this driver holds the bus, on a status of its own that is merged.
+    void giveBackChassisBus(tStatus2& status) noexcept;
     // Whether the driver may act on the chassis bus: a real driver with a device.
     bool reachesChassisBus(tStatus2& status) noexcept;
 

@@ -396,6 +396,35 @@ TEST_F(CA2DigitalPorts, ArePublishedUnderTheDriverByIndexAndDriveTheRelays)
     expectNothingHeld();
 }
 
+// A line written while the module is busy never reaches it, though the record has it; the next
+// request drives the module to the record.
+TEST_F(CA2DigitalPorts, AFailedWriteIsDrivenByTheNextRequest)
+{
+    tCoarseClock coarse(100'000, 1'000'000);
+    tModelledModule module(tModuleBus::kPXI, tCAArchitecture::kCA2);
+    tNamedDriver driver(kPXIDriver);
+    tStatus2 status;
+    driver.requests->initialize(kModelledDriverGUID, module.deviceID(), status);
+    driver.requests->configure(withPorts(realConfiguration(), 1), multiplexer(), status);
+    ASSERT_EQ(status.getCode(), 0);
+    auto* port =
+        nQVULM100::castableCast<nQVWEX110::tImmedDigResource>(resourceEntries(kModelledDriverGUID)[0].resource);
+    ASSERT_NE(port, nullptr);
+    module.registers.faultsFromAccess(module.registers.accesses() + 1, {.staysBusy = true});
+    tStatus2 busy;
+    port->getPrimitive()->write(0x4, 0x4, busy);
+    EXPECT_EQ(busy.getCode(), nQVKOR100::kStatusTimeout);
+    module.registers.faultsFromAccess(0, {});
+    module.registers.faults = {};
+    EXPECT_FALSE(module.registers.isClosed(2));
+
+    driver.requests->executeRelayActions({{.type = nQVHost::nActionType::kCloseRelay, .relay = u"k1"}}, status);
+    EXPECT_EQ(status.getCode(), 0);
+    nQVVEK100::nTest::advanceVirtualClock(1000000);
+    EXPECT_TRUE(module.registers.isClosed(1));
+    EXPECT_TRUE(module.registers.isClosed(2)) << "the line that the record holds";
+}
+
 // The port count comes from the stream: one beyond any module's is refused at once, with nothing
 // made or published (a count of 0x7FFFFFFF once kept configure making ports for hours).
 TEST_F(CA2DigitalPorts, AnImpossibleCountIsRefusedBeforeAnyPortIsMade)

@@ -9,7 +9,9 @@
 #include "platform/vek/threadControl.h"
 #include "supervisors/tFIFOSettings.h"
 #include "supervisors/tFIFOSupervisor.h"
+#include "switchDriver/volxa2/chassisBusUsers.h"
 #include "tests/supervisors/scanBench.h"
+#include "tests/support/faultSweep.h"
 #include "tests/support/hardwareBench.h"
 #include "tests/support/leakCheck.h"
 #include "tests/switchDriver/architectureBench.h"
@@ -191,6 +193,63 @@ TEST_F(VOLXA2Driver, ARefusedChassisBusFailsTheConfigureWithTheDriversCode)
     EXPECT_EQ(status.getCode(), -200224);
     EXPECT_EQ(nQVTOLM100::nTest::interconnectRegistrations(kCommunicator), 0u) << "the hardware was released";
     EXPECT_EQ(nQVSARP_1_4::nTest::liveBusHandles(), 0u);
+}
+
+// A configure that fails after the primitives took the chassis bus gives it back, so that the
+// driver's next configure counts it once and its deploy gives the bus back to the chassis.
+TEST_F(VOLXA2Driver, AFailedConfigureGivesTheChassisBusBack)
+{
+    tTwoModuleChassis chassis(5);
+    tCreatedDriver driver = createNamedDriver(kDriver, tTwoModuleChassis::kDevice[0], kFirst);
+    // A command class without an execute time of its own: refused once the primitives are made.
+    nQVHost::tConfiguration refused = realConfiguration("nQVKOR100::tTesselDeviceCommand", 5);
+    refused.immediateExecuteTime = 1;
+    tStatus2 failed;
+    driver->configure(refused, topology, failed);
+    EXPECT_EQ(failed.getCode(), nQVKOR100::kStatusInvalidArgument);
+    EXPECT_EQ(busAttributes(), (tAttributes{kTaken, kGiven}));
+
+    tStatus2 status;
+    driver->configure(realConfiguration(kCommand, 5), topology, status);
+    driver->deploy(status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(busAttributes(), (tAttributes{kTaken, kGiven, kTaken, kGiven}));
+    EXPECT_EQ(nQVSARP_1_4::nTest::liveBusHandles(), 0u);
+}
+
+// Whichever allocation of a configure or of a re-creation (1023) fails, the chassis bus is given
+// back when the step fails, and the driver's use of it is gone with the driver.
+TEST_F(VOLXA2Driver, EveryFailedAllocationGivesTheChassisBusBack)
+{
+    for (bool recreate : {false, true}) {
+        u64 points = sweepAllocations([&](const tFaultPoint& point) {
+            tTwoModuleChassis chassis(5);
+            {
+                tCreatedDriver driver = createNamedDriver(kDriver, tTwoModuleChassis::kDevice[0], kFirst);
+                tStatus2 status;
+                if (recreate) {
+                    driver->configure(realConfiguration(kCommand, 5), topology, status);
+                    driver->deploy(status);
+                    ASSERT_EQ(status.getCode(), 0);
+                }
+                point.arm();
+                if (recreate)
+                    driver->recreatePrimitives(status);
+                else
+                    driver->configure(realConfiguration(kCommand, 5), topology, status);
+                tAttributes now = busAttributes();
+                if (status.isFatal()) {
+                    EXPECT_TRUE(now.empty() || now.back() == kGiven) << "failing allocation " << point.n;
+                }
+            }
+            // Its use is given back whatever the release could do to the bus (the failing
+            // allocation may be the release's own look-up of the bus name).
+            EXPECT_EQ(nQVKOR100::chassisBusUsers()->counts.find(kChassisAddress), nullptr)
+                << "failing allocation " << point.n;
+            EXPECT_EQ(nQVSARP_1_4::nTest::liveBusHandles(), 0u);
+        });
+        EXPECT_GT(points, 10u) << (recreate ? "re-creation" : "configure");
+    }
 }
 
 // A second driver of a module is refused by the chassis bus; going, it leaves the first driver's
