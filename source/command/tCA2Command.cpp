@@ -28,6 +28,10 @@ constexpr i32 kUseClassLimit = -2;
 // line.
 constexpr u32 kUnloadedWait = wordOf(nCA1And2Words::kTriggerWait, 4);
 constexpr u32 kUnloadedOutput = wordOf(nCA1And2Words::kTriggerOutput, 0);
+// The waits that the FIFO runs after a delay word of its own (source 3), and the wait that takes the
+// routed source, which may be that one or one that the FIFO drops.
+constexpr u32 kPrefixedWait = wordOf(nCA1And2Words::kTriggerWait, 3);
+constexpr u32 kRoutedWait = wordOf(nCA1And2Words::kTriggerWait, 6);
 
 // A bank the word format and the relay state both hold.
 const tRelayBankState* encodableBank(const tRelayStateEdit& edit, u32 bank, tStatus2& status) noexcept
@@ -67,7 +71,11 @@ u32 tCA2Command::getMaxTypicalImmediateCommandExecuteTimeInMicroseconds(tStatus2
 u32 tCA2Command::getImmediateCommands(const tRelayActions& actions, tCommandList& commands, tSwitchState& switchState,
     u32 usageCounting, tStatus2& status) noexcept
 {
-    return runGenerator(tMode::kImmediate, usageCounting, actions, nullptr, commands, switchState, status);
+    u32 refused = runGenerator(tMode::kImmediate, usageCounting, actions, nullptr, commands, switchState, status);
+    // The module holds a list's last word until the next one comes, and the next list may begin with a
+    // delay word.
+    keepBankWordApartFromDelay(commands, status);
+    return refused;
 }
 
 void tCA2Command::getScanningCommands(const tRelayActions& actions, tActionTableSpecification* specification,
@@ -133,7 +141,7 @@ u32 tCA2Command::generateCommands(tRun& run, const tRelayActions& actions, tStat
             emitGenerateTriggerWord(action, commands, status);
             break;
         case tAction::kWaitForTrigger:
-            emitWaitForTriggerWord(action, commands, status);
+            emitScanWait(scanning, action, commands, status);
             if (run.latching && timingSeen) {
                 appendWord(commands, wordOf(kPowerDown), status);
                 skip = 0;
@@ -277,6 +285,13 @@ void tCA2Command::emitSettleDelay(const tTimingInfo& timing, tCommandList& comma
     tCommonCA1AndCA2Command::emitSettleDelay(timing, commands, status);
 }
 
+void tCA2Command::emitScanWait(bool scanning, const tAction& action, tCommandList& commands, tStatus2& status) noexcept
+{
+    u32 wait = nCA1And2Words::triggerWaitWord(action.trigger);
+    if (scanning && (wait == kPrefixedWait || wait == kRoutedWait)) keepBankWordApartFromDelay(commands, status);
+    emitWaitForTriggerWord(action, commands, status);
+}
+
 void tCA2Command::keepBankWordApartFromDelay(tCommandList& commands, tStatus2& status) const noexcept
 {
     // The two halves of a bank's codes: relays 0 to 3, and relays 4 to 7.
@@ -323,6 +338,7 @@ void tCA2Command::getImmediateCommands(u32 registerWord, u32 mask, u32 values, t
         }
         return 0u;
     });
+    keepBankWordApartFromDelay(commands, status);
 }
 
 void tCA2Command::getSwitchStateTransitionCommands(tCommandList& commands, tSwitchState& switchState,

@@ -115,10 +115,15 @@ protected:
         const tTimingInfo& timing, tCommandList& commands, nQVTESK100::tStatus2& status) noexcept override;
     // A module takes its template right before a delay word as part of the delay, so a bank word
     // that equals the template (on a model whose template is a bank word) would move nothing there.
-    // Called before a delay word goes in without its template: such a bank word at the end of the
-    // list, or before trigger words that are never written, becomes two words that each leave the
-    // other half of the bank alone.
+    // Called before a delay word goes in without its template, and at the end of an immediate list
+    // (the next list may begin with a delay word): such a bank word at the end of the list, or before
+    // trigger words that are never written, becomes two words that each leave the other half of the
+    // bank alone.
     void keepBankWordApartFromDelay(tCommandList& commands, nQVTESK100::tStatus2& status) const noexcept;
+    // The wait word of a wait action; in a scan, a wait that the FIFO may turn into a delay word or
+    // drop before one keeps the bank word before it apart from that delay.
+    void emitScanWait(
+        bool scanning, const tAction& action, tCommandList& commands, nQVTESK100::tStatus2& status) noexcept;
 
     // Transitions: marks the coils that a word energises as driven, with the hold word when they
     // pass the limit. Nothing on a non-latching switch.

@@ -68,7 +68,7 @@ u32 tCA3Command::generateCommands(tRun& run, const tRelayActions& actions, tStat
             emitGenerateTriggerWord(action, commands, status);
             break;
         case tAction::kWaitForTrigger:
-            emitWaitForTriggerWord(action, commands, status);
+            emitScanWait(scanning, action, commands, status);
             if (run.latching && timingSeen) appendWord(commands, wordOf(kPowerDown), status);
             break;
         case tAction::kOpenRelay:

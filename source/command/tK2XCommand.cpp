@@ -8,9 +8,18 @@ namespace nQVKOR100 {
 
 namespace {
 
-// The pair of words has one bit for each of relays 0 to 31; a transition puts four banks of eight.
+// The pair of words has one bit for each of relays 0 to 31, four banks of eight.
 constexpr u32 kRelayBits = 32;
-constexpr u32 kBankPlaces = 4;
+constexpr u32 kBanksInWord = kRelayBits / 8;
+
+// A recorded bank whose relays lie beyond the word: a transition would put it in the place of a bank
+// within it.
+bool holdsBankBeyondWord(const tRelayBankStateMap& banks) noexcept
+{
+    for (const auto& bank : banks.map())
+        if (bank.key >= kBanksInWord) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -94,8 +103,7 @@ void tK2XCommand::getSwitchStateTransitionCommands(tCommandList& commands, tSwit
     u32 mask = 0;
     commands.clear();
     const tRelayBankStateMap& banks = switchState.getRelayStateRef(status).getBanks();
-    // A fifth bank would land on the first one's bits.
-    if (status.isNotFatal() && banks.map().size() > kBankPlaces) return setError(status, kStatusInvalidArgument);
+    if (status.isNotFatal() && holdsBankBeyondWord(banks)) return setError(status, kStatusInvalidArgument);
     u32 position = 0;  // the bank's place in ascending order, not its number
     for (const auto& bank : banks.map()) {
         u32 shift = 8 * position++;

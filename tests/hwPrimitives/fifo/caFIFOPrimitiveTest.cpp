@@ -4,6 +4,8 @@
 // word format: bank in bits 16 to 22, two bits per relay (1 closes a non-latching relay, 0 opens it,
 // 3 leaves it).
 #include "platform/sarp/interconnectControl.h"
+#include "platform/vek/timeControl.h"
+#include "tests/command/commandTesting.h"
 #include "tests/hwPrimitives/fifo/fifoBenches.h"
 #include "tests/pathManager/pathFixtures.h"
 #include "tests/support/leakCheck.h"
@@ -171,6 +173,56 @@ TEST(CAFIFOPrimitiveCasts, TheCA3FormAnswersItsOwnIdAndThoseOfItsBases)
     EXPECT_NE(nQVULM100::castableCast<tCA1And2FIFOPrimitive>(ca3.get()), nullptr);
     EXPECT_NE(nQVULM100::castableCast<iFIFOPrimitive>(ca3.get()), nullptr);
     EXPECT_EQ(nQVULM100::castableCast<tVOLXA2FIFOPrimitive>(ca3.get()), nullptr);
+}
+
+// Opening the eight relays of bank 0 makes the word 0x00000000, which a module whose template it is
+// takes as part of a delay word right after it. The FIFO writes a delay word before a wait on source
+// 3 (CA2), and drops a wait on source 4 (so that on the CA3 the settle comes next): the routed wait
+// can be either. Whatever the wait becomes, the scan opens the bank.
+TEST(CAFIFOScan, ABankWordThatEqualsTheTemplateMovesTheBankBeforeAnyWait)
+{
+    struct tCase {
+        tCAArchitecture architecture;
+        const char* className;
+        u32 trigger;
+        u32 routedWait;
+    } cases[] = {
+        {tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tM38Command", 3, kWaitSoftware},
+        {tCAArchitecture::kCA2, "nQVKOR100::nCA2CommandSeeds::tM38Command", 1, 0x2C000003},
+        {tCAArchitecture::kCA3, "nQVKOR100::nCA2CommandSeeds::tM46Command", 1, 0x2C000004},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.className + std::string(" on trigger ") + std::to_string(c.trigger));
+        tLeakCheck leaks;
+        tCAScanModule module(c.architecture);
+        module.registers.templateWord = 0;  // the M38 holds its template 0 as a CA3 does
+        tStatus2 status;
+        tPrimitivePtr primitive(module.makePrimitive(status));
+        primitive->setConfiguredWaitForTriggerWord(c.routedWait);
+        nQVHost::tTopology device;
+        declareRelays(device, 8);
+        device.nonLatchingSwitch(1);
+        device.timing().openSettling = 3000;
+        device.timing().closeSettling = 4000;
+        tSwitchStatePtr state = load(device);
+        tCommandPtr command = createCommand(c.className);
+        std::vector<tStep> steps;
+        for (u32 relay = 0; relay < 8; ++relay) steps.push_back(closeRelay(relay));
+        steps.push_back(settle());
+        for (u32 relay = 0; relay < 8; ++relay) steps.push_back(openRelay(relay));
+        steps.push_back(waitForTrigger(c.trigger));
+        steps.push_back(settle());
+        tCommandList words;
+        command->getScanningCommands(actionsOf(steps), nullptr, words, *state, status);
+        primitive->loadCommands(words, 0, status);
+        primitive->start(status);
+        primitive->softwareTrigger(status);
+        nQVVEK100::nTest::advanceVirtualClock(1000000000);
+        for (u32 relay = 0; relay < 8; ++relay) EXPECT_FALSE(module.registers.isClosed(relay)) << relay;
+        EXPECT_EQ(primitive->isDone(status), 1u);
+        primitive->stop(status);
+        EXPECT_EQ(status.getCode(), 0);
+    }
 }
 
 class CAFIFOPrimitiveRouting : public ::testing::Test {

@@ -139,6 +139,46 @@ TEST_F(CA3Driver, OpeningAWholeBankBeforeASettleOpensIt)
     EXPECT_EQ(status.getCode(), 0);
 }
 
+// The same word at the end of a list, from relay actions or from a digital port: the module holds it
+// until the next word comes, and the next list may begin with a delay word.
+TEST_F(CA3Driver, OpeningAWholeBankAtTheEndOfAListOpensIt)
+{
+    nQVHost::tTopology topology = nQVTest::multiplexer();
+    for (u32 n = 4; n < 8; ++n) topology.relay(nQVHost::numbered(u"k", n), n);
+    constexpr u32 kSettle = 1;
+    std::vector<nQVHost::tRelayRequest> close, open;
+    for (u32 n = 0; n < 8; ++n) {
+        close.push_back({nQVHost::nActionType::kCloseRelay, nQVHost::numbered(u"k", n)});
+        open.push_back({nQVHost::nActionType::kOpenRelay, nQVHost::numbered(u"k", n)});
+    }
+    for (bool throughPort : {false, true}) {
+        SCOPED_TRACE(throughPort ? "digital port" : "relay actions");
+        nQVFENRA100::nTest::resetResourcePool();
+        configuration.digitalPorts = 1;
+        auto driver = std::make_unique<tNamedDriver>("nQVKOR100::tCA3Driver");
+        tStatus2 status;
+        driver->requests->initialize(nQVTest::kDriverGUID, tPXIBench::kDeviceID, status);
+        driver->requests->configure(configuration, topology, status);
+        ASSERT_EQ(status.getCode(), 0);
+        driver->requests->executeRelayActions(close, status);
+        nQVVEK100::nTest::advanceVirtualClock(1000000);
+        ASSERT_TRUE(registers.isClosed(7));
+        if (throughPort) {
+            auto entries = nQVFENRA100::nTest::resourceEntries(nQVTest::kDriverGUID);
+            ASSERT_EQ(entries.size(), 1u);
+            nQVULM100::castableCast<nQVWEX110::tImmedDigResource>(entries[0].resource)
+                ->getPrimitive()
+                ->write(0xFF, 0, status);
+        } else {
+            driver->requests->executeRelayActions(open, status);
+        }
+        driver->requests->executeRelayActions({{kSettle, u""}}, status);
+        nQVVEK100::nTest::advanceVirtualClock(1000000);
+        for (u32 n = 0; n < 8; ++n) EXPECT_FALSE(registers.isClosed(n)) << n;
+        EXPECT_EQ(status.getCode(), 0);
+    }
+}
+
 TEST_F(CA3Driver, TheModuleIsPublishedForRoutingWithItsFrontTriggerAndWithdrawnWithTheDriver)
 {
     nQVGARN210::nTest::resetRouting();

@@ -136,6 +136,20 @@ TEST_P(K2XDriver, ARelayBeyondTheWordIsRefusedOnEveryRoad)
     EXPECT_EQ(registers.log().size(), written) << "nothing reached the module";
 }
 
+// A relay beyond the word in a bank of its own: the transition that brings the module to the record
+// would put that bank in the second place, so that recorded k40 would close relay 8.
+TEST_P(K2XDriver, ARecordedRelayBeyondTheWordIsRefusedByTheTransition)
+{
+    topology.relay(u"k40", 40).closed();
+    tStatus2 status;
+    tCreatedDriver driver = configured(0, status);
+    ASSERT_EQ(status.getCode(), 0);
+    const u64 written = registers.log().size();
+    driver->connect(u"com", u"ch1", status);  // the module is first brought to the record
+    EXPECT_EQ(status.getCode(), -223100);
+    EXPECT_EQ(registers.log().size(), written) << "nothing reached the module";
+}
+
 INSTANTIATE_TEST_SUITE_P(, K2XDriver, ::testing::Values(&kK21, &kK22, &kK23), [](const auto& test) {
     std::string name = test.param->driver;
     return name.substr(name.rfind(':') + 2, 3);
