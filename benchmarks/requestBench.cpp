@@ -7,6 +7,7 @@
 //     qvkork_bench --instructions    under callgrind (scripts/bench): each case's requests alone,
 //                                    one dump of counts each, and the memory held
 #include "benchmarks/simulatedDevice.h"
+#include "host/topology/routeGadgets.h"
 #include "platform/fenra/runtimeControl.h"
 
 #include <benchmark/benchmark.h>
@@ -99,6 +100,33 @@ tCase refusal(tCutOff cut, bool findPath)
             }};
 }
 
+// A connect of s to t and the path search for it on a topology where no route exists, and the
+// search would enumerate the simple paths of a clique of routing channels unless the distance of a
+// MUX common channel entered from an input is measured without that channel.
+tCase muxGadget(bool findPath)
+{
+    constexpr u32 kClique = 40;
+    std::string name = std::string(findPath ? "1014 find path" : "refused connect") + ", MUX gadget with a clique of " +
+        std::to_string(kClique);
+    return {name, 1, [findPath] {
+                auto device = std::make_shared<tSimulatedDevice>(nQVHost::muxGadget(kClique));
+                expect(device->configured(), "configure");
+                return tRound{.run = [device, findPath] {
+                    tStatus2 status;
+                    if (findPath) {
+                        device->requests().findPath(u"s", u"t", status);
+                        expect(status.getCode(), "find path");
+                    } else {
+                        device->requests().connect(u"s", u"t", status);
+                        if (status.getCode() != -200180) {
+                            std::fprintf(stderr, "the connect was not refused for want of a route\n");
+                            std::abort();
+                        }
+                    }
+                }};
+            }};
+}
+
 tCase configure(u32 rows, u32 columns)
 {
     return {"configure " + std::to_string(rows) + "x" + std::to_string(columns), 1, [rows, columns] {
@@ -159,6 +187,7 @@ std::vector<tCase> cases()
     std::vector<tCase> all = {connectAndDisconnect(4, 32), connectAndDisconnect(4, 512)};
     for (tCutOff cut : {tCutOff::kBusyChannel, tCutOff::kBlockedLine, tCutOff::kMux})
         for (bool findPath : {false, true}) all.push_back(refusal(cut, findPath));
+    for (bool findPath : {false, true}) all.push_back(muxGadget(findPath));
     all.push_back(configure(4, 32));
     all.push_back(configure(16, 132));
     all.push_back(prepareScan(400));

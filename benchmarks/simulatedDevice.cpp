@@ -87,6 +87,16 @@ tSimulatedDevice::tSimulatedDevice(const tMatrixShape& shape, bool configure)
     configured_ = status.getCode();
 }
 
+tSimulatedDevice::tSimulatedDevice(nQVHost::tTopology topology)
+    : topology_((loadModule(), std::move(topology))), driver_(kDriverClass)
+{
+    topology_.hardwareStateValid(1);
+    nQVTESK100::tStatus2 status;
+    driver_.requests->initialize(kDriverGUID, kDeviceID, status);
+    driver_.requests->configure(simulatedConfiguration(), topology_, status);
+    configured_ = status.getCode();
+}
+
 tSimulatedDevice::~tSimulatedDevice() = default;
 
 std::vector<u8> scanSettings(u32 steps)

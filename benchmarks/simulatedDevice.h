@@ -33,6 +33,8 @@ class tSimulatedDevice {
 public:
     // Initialised, and configured unless `configure` is false.
     explicit tSimulatedDevice(const tMatrixShape& shape, bool configure = true);
+    // Initialised and configured with a topology of its own.
+    explicit tSimulatedDevice(nQVHost::tTopology topology);
     ~tSimulatedDevice();
     tSimulatedDevice(const tSimulatedDevice&) = delete;
     tSimulatedDevice& operator=(const tSimulatedDevice&) = delete;

@@ -79,6 +79,15 @@ public:
     void clearDirectlyConnected(i64 a, i64 b) noexcept { changePair(a, b, 0, nPairBit::kDirectlyConnected); }
     void setConnected(i64 a, i64 b) noexcept { changePair(a, b, nPairBit::kConnected, 0); }
     void clearConnected(i64 a, i64 b) noexcept { changePair(a, b, 0, nPairBit::kConnected); }
+    u32 isNotVisited(i64 c) const noexcept { return c >= 0 && (pairBytes_[c][0] & nPairBit::kVisited) == 0 ? 1 : 0; }
+    void setVisited(i64 c) noexcept
+    {
+        if (c >= 0) pairBytes_[c][0] |= nPairBit::kVisited;
+    }
+    void clearVisited(i64 c) noexcept
+    {
+        if (c >= 0) pairBytes_[c][0] &= static_cast<u8>(~nPairBit::kVisited);
+    }
 
     // MUX blocking during a search: the pair cannot be used as a hop while it is reserved. A
     // reservation and its release leave every byte as they found it, and reservations nest.

@@ -124,8 +124,8 @@ void tPathManager::connectAlongPath(const tRoute& route, const tEnds& ends, u64 
     relayActions.erase(firstAction, relayActions.size());
 }
 
-u64 tPathManager::disconnectAlongPath(
-    const tRoute& route, const tEnds& ends, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
+u64 tPathManager::disconnectAlongPath(const tRoute& route, const tEnds& ends, tUndo undo, tPathModel& model,
+    tRelayActions& relayActions, tStatus2& status) noexcept
 {
     constexpr u64 kNoPath = tConnectionStateMatrix::kNoPath;
     if (status.isFatal()) return kNoPath;
@@ -152,7 +152,11 @@ u64 tPathManager::disconnectAlongPath(
         const tNameView a = route[k].str();
         const tNameView b = route[k + 1].str();
         const tRelayActions& hopActions = model.directConnections.getRelayActionsForDisconnect(a, b, status);
-        getAnalogBusLines(hopActions, lines, model, status);
+        // A lazy relay stays where a disconnect leaves it, and keeps its line; a take-back has moved
+        // no relay, and gives back every line that the connect claimed.
+        getAnalogBusLines(
+            undo == tUndo::kTakeBack ? model.directConnections.getRelayActionsForConnect(a, b, status) : hopActions,
+            lines, model, status);
         if (status.isFatal()) break;
         if (!givenBack.reserve(givenBack.size() + lines.size())) {
             setOutOfMemory(status);

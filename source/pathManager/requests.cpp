@@ -41,6 +41,7 @@ bool sameRoute(const tRoute& a, const tRoute& b, bool reversed) noexcept
 void tPathManager::applyRequest(tTerminalAction& action, bool inverse, u64& recordedAt, tPathModel& model,
     tRelayActions& relayActions, tStatus2& status) noexcept
 {
+    model.searchWork = 0;
     switch (action.type) {
     case tAction::kSettle:
     case tAction::kPassThrough:
@@ -57,7 +58,7 @@ void tPathManager::applyRequest(tTerminalAction& action, bool inverse, u64& reco
         return;
     case tAction::kConnect:
         if (inverse)
-            disconnectChannels(action, model, relayActions, status);
+            disconnectChannels(action, tUndo::kTakeBack, model, relayActions, status);
         else
             connectChannels(action, model, relayActions, status);
         return;
@@ -65,11 +66,11 @@ void tPathManager::applyRequest(tTerminalAction& action, bool inverse, u64& reco
         if (inverse)
             connectChannels(action, model, relayActions, status);
         else
-            recordedAt = disconnectChannels(action, model, relayActions, status);
+            recordedAt = disconnectChannels(action, tUndo::kNo, model, relayActions, status);
         return;
     case tAction::kConnectPath:
         if (inverse)
-            disconnectExplicitPath(action, model, relayActions, status);
+            disconnectExplicitPath(action, tUndo::kTakeBack, model, relayActions, status);
         else
             connectExplicitPath(action, tConnectionStateMatrix::kNoPath, model, relayActions, status);
         return;
@@ -77,7 +78,7 @@ void tPathManager::applyRequest(tTerminalAction& action, bool inverse, u64& reco
         if (inverse)
             connectExplicitPath(action, recordedAt, model, relayActions, status);
         else
-            recordedAt = disconnectExplicitPath(action, model, relayActions, status);
+            recordedAt = disconnectExplicitPath(action, tUndo::kNo, model, relayActions, status);
         return;
     default:
         // Relay opens and closes, and anything else, are not requests of the path manager.
@@ -113,7 +114,7 @@ void tPathManager::connectChannels(
 }
 
 u64 tPathManager::disconnectChannels(
-    tTerminalAction& action, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
+    tTerminalAction& action, tUndo undo, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
 {
     if (status.isFatal()) return tConnectionStateMatrix::kNoPath;
     const tNameView ch1 = action.first.str();
@@ -125,7 +126,7 @@ u64 tPathManager::disconnectChannels(
         raiseStatus200182(kNullGUID, ch1, ch2, status);
     tRoute route;
     findEstablishedRoute(ends, route, model, status);
-    const u64 recordedAt = disconnectAlongPath(route, ends, model, relayActions, status);
+    const u64 recordedAt = disconnectAlongPath(route, ends, undo, model, relayActions, status);
     if (status.isNotFatal()) rewrite(action, tAction::kDisconnectPath, route, status);
     return recordedAt;
 }
@@ -148,13 +149,13 @@ void tPathManager::connectExplicitPath(const tTerminalAction& action, u64 record
     connectAlongPath(path, ends, recordedAt, model, relayActions, status);
 }
 
-u64 tPathManager::disconnectExplicitPath(
-    const tTerminalAction& action, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
+u64 tPathManager::disconnectExplicitPath(const tTerminalAction& action, tUndo undo, tPathModel& model,
+    tRelayActions& relayActions, tStatus2& status) noexcept
 {
     if (status.isFatal() || emptyPath(action.path, status)) return tConnectionStateMatrix::kNoPath;
     const tEnds ends = endsOf(action.path.front(), action.path.back(), model);
     validatePathForDisconnect(action.path, ends, model, status);
-    return disconnectAlongPath(action.path, ends, model, relayActions, status);
+    return disconnectAlongPath(action.path, ends, undo, model, relayActions, status);
 }
 
 void tPathManager::checkConnectable(

@@ -48,13 +48,13 @@ void resetAction(tTerminalAction& action, tStatus2& status) noexcept
 }  // namespace
 
 void tPathManager::getRelayActions(tTerminalActions& actions, tRelayActions& relayActions, tSwitchState& state,
-    iAnalogBusReservation& reservation, tStatus2& status) noexcept
+    iAnalogBusReservation& reservation, tStatus2& status, tRecordedPositions* positions) noexcept
 {
     if (status.isFatal()) return;
     const tGUID device = state.getDeviceGUID(status);
     tPathModel model = modelOf(state, reservation, status);
     tReservationLock lock(reservation, status);
-    nQVVEK100::tVector<u64> recordedAt;  // of each request's route, where a disconnect found it
+    tRecordedPositions recordedAt;  // of each request's route, where a disconnect found it
     if (status.isNotFatal() && !recordedAt.resize(actions.size(), tConnectionStateMatrix::kNoPath))
         setOutOfMemory(status);
     u64 applied = 0;  // in the end, the failing request
@@ -62,7 +62,10 @@ void tPathManager::getRelayActions(tTerminalActions& actions, tRelayActions& rel
         applyRequest(actions[applied], false, recordedAt[applied], model, relayActions, status);
         if (status.isNotFatal()) ++applied;
     }
-    if (status.isNotFatal()) return;
+    if (status.isNotFatal()) {
+        if (positions != nullptr) *positions = std::move(recordedAt);
+        return;
+    }
     // Each request before the failing one has been rewritten into its explicit-path form; taking
     // them back in reverse order returns every channel, hop and recorded path to where it was.
     for (u64 i = applied; i-- > 0;) {
@@ -73,16 +76,17 @@ void tPathManager::getRelayActions(tTerminalActions& actions, tRelayActions& rel
 }
 
 void tPathManager::getReverseRelayActions(tTerminalActions& actions, tRelayActions& relayActions, tSwitchState& state,
-    iAnalogBusReservation& reservation, tStatus2& status) noexcept
+    iAnalogBusReservation& reservation, tStatus2& status, const tRecordedPositions* positions) noexcept
 {
     if (status.isFatal()) return;
     const tGUID device = state.getDeviceGUID(status);
     tPathModel model = modelOf(state, reservation, status);
     tReservationLock lock(reservation, status);
-    // The positions of the routes that the list disconnected are not known here: they go back at
-    // the end of the recorded paths.
+    // Without the positions, the routes that the list disconnected go back at the end of the
+    // recorded paths.
     for (u64 i = actions.size(); i-- > 0 && status.isNotFatal();) {
-        u64 recordedAt = tConnectionStateMatrix::kNoPath;
+        u64 recordedAt =
+            positions != nullptr && i < positions->size() ? (*positions)[i] : tConnectionStateMatrix::kNoPath;
         applyRequest(actions[i], true, recordedAt, model, relayActions, status);
     }
     attachDriverGUID(device, status);
@@ -99,6 +103,7 @@ void tPathManager::findPath(tTerminalActions& actions, tPathCapability& capabili
     // present" ends the list.
     for (tTerminalAction& action : actions) {
         if (status.isFatal()) break;
+        model.searchWork = 0;
         const tNameView ch1 = action.first.str();
         const tNameView ch2 = action.second.str();
         const tSwitchChannelData& data1 = model.channels.getSwitchChannelDataRef(ch1, status);

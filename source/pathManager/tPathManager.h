@@ -40,23 +40,31 @@ struct tPathModel {
     tRelayActionsForDirectConnection& directConnections;
     const tRelayNamesAndID& relayNames;
     iAnalogBusReservation& reservation;
+    // The work that the route searches of the present request have done.
+    u64 searchWork = 0;
 };
 
 class tPathManager {
 public:
+    // Where each request of a list found the route that it disconnected, so that taking the list
+    // back puts each route again at its own place among the recorded paths.
+    using tRecordedPositions = nQVVEK100::tVector<u64>;
+
     // Applies the requests in list order, appends their relay actions, and rewrites each connect and
     // disconnect as the explicit-path request of its route. On an error the requests already
     // applied are undone, the last first.
     static void getRelayActions(tTerminalActions& actions, tRelayActions& relayActions, tSwitchState& state,
-        iAnalogBusReservation& reservation, tStatus2& status) noexcept;
+        iAnalogBusReservation& reservation, tStatus2& status, tRecordedPositions* positions = nullptr) noexcept;
     // Judges each request's channel pair without changing a connection; rewrites the requests whose
     // route it found.
     static void findPath(tTerminalActions& actions, nQVMARL100::tPathCapability& capability, tSwitchState& state,
         iAnalogBusReservation& reservation, tStatus2& status) noexcept;
     // Applies the inverse of each request, the last first, and stops at the first error: the driver
-    // takes a request list back when its relay closes would pass the drive limit.
+    // takes a request list back when its relay closes would pass the drive limit. A connect taken
+    // back gives back every line that it claimed, those of lazy relays included; given the
+    // positions that getRelayActions told, each disconnected route goes back to its place.
     static void getReverseRelayActions(tTerminalActions& actions, tRelayActions& relayActions, tSwitchState& state,
-        iAnalogBusReservation& reservation, tStatus2& status) noexcept;
+        iAnalogBusReservation& reservation, tStatus2& status, const tRecordedPositions* positions = nullptr) noexcept;
 
 private:
     friend class tRouteSearch;
@@ -81,12 +89,14 @@ private:
         tRelayActions& relayActions, tStatus2& status) noexcept;
     static void connectChannels(
         tTerminalAction& action, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
+    // A take-back gives back the lines that the route's connect claimed, not those of its disconnect.
+    enum class tUndo : u8 { kNo, kTakeBack };
     static u64 disconnectChannels(
-        tTerminalAction& action, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
+        tTerminalAction& action, tUndo undo, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
     static void connectExplicitPath(const tTerminalAction& action, u64 recordedAt, tPathModel& model,
         tRelayActions& relayActions, tStatus2& status) noexcept;
-    static u64 disconnectExplicitPath(
-        const tTerminalAction& action, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
+    static u64 disconnectExplicitPath(const tTerminalAction& action, tUndo undo, tPathModel& model,
+        tRelayActions& relayActions, tStatus2& status) noexcept;
     // A channel's name with its record, which the caller has looked up already.
     struct tKnownChannel {
         tNameView name;
@@ -120,7 +130,7 @@ private:
     // between the request's ends, in either direction.
     static void connectAlongPath(const tRoute& route, const tEnds& ends, u64 recordedAt, tPathModel& model,
         tRelayActions& relayActions, tStatus2& status) noexcept;
-    static u64 disconnectAlongPath(const tRoute& route, const tEnds& ends, tPathModel& model,
+    static u64 disconnectAlongPath(const tRoute& route, const tEnds& ends, tUndo undo, tPathModel& model,
         tRelayActions& relayActions, tStatus2& status) noexcept;
     // Clears the hop between the channels at matrix indices `near` and `far`, and the routed-from
     // mark of the far one.

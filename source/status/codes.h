@@ -64,6 +64,9 @@ inline constexpr i32 kStatusTriggerRouteRefused = -200224;  // the interconnect 
 inline constexpr i32 kStatusTriggerRouteTaken = -200225;  // the interconnect has the trigger line in use
 inline constexpr i32 kStatusInterconnectFailed = -200226;
 inline constexpr i32 kStatusChannelInUse = -200200;
+// A route search gave up before it could find a route or rule one out: the topology asks for more
+// work than one request may take.
+inline constexpr i32 kStatusRouteSearchTooLong = -200209;
 inline constexpr i32 kStatusRelayUnknown = -200202;
 inline constexpr i32 kStatusTopologyWithoutScan = -200205;  // the topology has no scan lists
 inline constexpr i32 kStatusReloadWhileDeployed = -200324;

@@ -95,6 +95,7 @@ inline void raiseStatus200191(const tGUID& g, tNameView settings, tNameView devi
 inline void raiseStatus200193(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusUnsupported, g, {}, s, file, line); }
 inline void raiseStatus200196(const tGUID& g, tStatus2& s, QV_SITE) noexcept { raise(kStatusScanEndsEarly, g, {}, s, file, line); }
 inline void raiseStatus200200(const tGUID& g, tNameView c, tStatus2& s, QV_SITE) noexcept { raise(kStatusChannelInUse, g, {textItem(nUsage::kChannel, c)}, s, file, line); }
+inline void raiseStatus200209(const tGUID& g, tNameView a, tNameView b, tStatus2& s, QV_SITE) noexcept { raise(kStatusRouteSearchTooLong, g, {pairItem(nUsage::kChannelPair, a, b)}, s, file, line); }
 inline void raiseStatus200202(const tGUID& g, tNameView relay, tStatus2& s, QV_SITE) noexcept { raise(kStatusRelayUnknown, g, {textItem(nUsage::kRelay, relay)}, s, file, line); }
 inline void raiseStatus200205(const tGUID& g, tNameView name, tStatus2& s, QV_SITE) noexcept { raise(kStatusTopologyWithoutScan, g, {textItem(nUsage::kRefusedName, name)}, s, file, line); }
 inline void raiseStatus200355(const tGUID& g, tNameView c, tStatus2& s, QV_SITE) noexcept { raise(kStatusSharingNotCapable, g, {textItem(nUsage::kChannel, c), propertyItem(nUsage::kProperty, kPropertyAnalogBusSharing)}, s, file, line); }

@@ -61,6 +61,10 @@ tFIFOSupervisor::tFIFOSupervisor() noexcept
 
 tFIFOSupervisor::~tFIFOSupervisor()
 {
+    // A scan that still runs is stopped and ended first: its sequencer and trigger lines would
+    // otherwise stay with a holder that no longer exists.
+    tStatus2 cancel;
+    commitCancel(cancel);
     tStatus2 own;
     releaseResource(own);
     nQVVEK100::syncClose(mutex_);
@@ -88,6 +92,11 @@ void tFIFOSupervisor::applySettings(const nQVFENRA100::iPrimitiveSettings* setti
         return;
     }
     tLock lock(mutex_, status);
+    // What is held belongs to one device: words built for another would go into its FIFO.
+    if (status.isNotFatal() && fifo_ != nullptr && fifoSettings->getDeviceGUID(status) != heldDevice_) {
+        setError(status, kStatusInvalidArgument);
+        return;
+    }
     prepareScan(*fifoSettings, status);
     settings_.shallowCopy(*fifoSettings);
     failedToGrow(settings_, status);
@@ -237,6 +246,7 @@ void tFIFOSupervisor::releaseResource(tStatus2& status) noexcept
     fifo_ = nullptr;
     state_ = nullptr;
     heldDevice_ = nQVULM100::tGUID();
+    loaded_ = 0;
 }
 
 bool tFIFOSupervisor::requireReserved(tStatus2& status) const noexcept
@@ -277,10 +287,19 @@ void tFIFOSupervisor::control(
     }
     switch (code) {
     case kLoad:
+        loaded_ = 0;
         if (state_->isDirty(status) != 0) state_->resetSwitch(status);
         fifo_->loadCommands(words_, settings_.getContinuous(status), status);
+        if (status.isNotFatal()) loaded_ = 1;
         break;
-    case kStart: start(status); break;
+    case kStart:
+        // A refused load may have left part of its list, or none, in the FIFO.
+        if (loaded_ == 0) {
+            setError(status, kStatusInvalidArgument);
+            break;
+        }
+        start(status);
+        break;
     case kEndScan: fifo_->endScan(status); break;
     case kIsDone: {
         u32 answer = 0;

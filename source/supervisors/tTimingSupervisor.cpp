@@ -16,6 +16,7 @@ tTimingSupervisor& tTimingSupervisor::operator=(const tTimingSupervisor& other) 
     facade_ = other.facade_;
     primitive_ = other.primitive_;
     heldDevice_ = other.heldDevice_;
+    changed_ = other.changed_;
     return *this;
 }
 
@@ -61,10 +62,12 @@ void tTimingSupervisor::reserveResource(tStatus2& status) noexcept
 void tTimingSupervisor::releaseResource(tStatus2& status) noexcept
 {
     if (status.isFatal() || primitive_ == nullptr) return;
+    if (changed_ != 0) runAlways(status, [&](tStatus2& own) { control(kRestore, nullptr, nullptr, own); });
     runAlways(status, [&](tStatus2& own) { timingPrimitiveRegistry().release(heldDevice_, primitive_, own); });
     // Forgotten whatever the release said: the entry is either given back or gone.
     primitive_ = nullptr;
     heldDevice_ = tGUID();
+    changed_ = 0;
 }
 
 bool tTimingSupervisor::requirePrimitive(tStatus2& status) const noexcept
@@ -92,6 +95,10 @@ void tTimingSupervisor::control(
     // the error and writes nothing.
     primitive_->setTimingInfo(timing);
     primitive_->applyTiming(status);
+    if (code == kApply)
+        changed_ = 1;
+    else if (status.isNotFatal())
+        changed_ = 0;
 }
 
 void tTimingSupervisor::commitCancel(tStatus2& status) noexcept

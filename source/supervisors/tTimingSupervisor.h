@@ -57,6 +57,9 @@ private:
     nQVFENRA100::iRuntimeFacade* facade_ = nullptr;
     iTimingPrimitive* primitive_ = nullptr;
     nQVULM100::tGUID heldDevice_;  // whose registry entry the primitive is
+    // Set by an apply, refused ones included, and cleared by a clean restore: the release puts the
+    // saved timing back while it is set, since the task's timing must not outlive the task.
+    u32 changed_ = 0;
 };
 
 }  // namespace nQVKOR100

@@ -87,7 +87,8 @@ void tDriver::executeTerminalActions(iControlParameterBlock* in, iControlParamet
     iAnalogBusReservation* reservation = requireReservation(status);
     if (reservation == nullptr) return;
     tRelayActions relayActions;
-    tPathManager::getRelayActions(actions, relayActions, *state, *reservation, status);
+    tPathManager::tRecordedPositions positions;
+    tPathManager::getRelayActions(actions, relayActions, *state, *reservation, status, &positions);
     // A request the path manager refused has been taken back by it.
     if (status.isFatal()) return;
 
@@ -103,7 +104,7 @@ void tDriver::executeTerminalActions(iControlParameterBlock* in, iControlParamet
         // Nothing reaches the module, so the model must not say that the channels are connected.
         runAlways(status, [&](tStatus2& own) {
             if (iAnalogBusReservation* again = requireReservation(own))
-                tPathManager::getReverseRelayActions(actions, relayActions, *state, *again, own);
+                tPathManager::getReverseRelayActions(actions, relayActions, *state, *again, own, &positions);
         });
         if (exceeded != 0) reportDriveLimitExceeded(status);
         return;

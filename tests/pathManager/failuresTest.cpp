@@ -39,6 +39,100 @@ TEST(PathManagerFailures, TheRequestsBeforeAFailingOneAreUndoneLastFirst)
     EXPECT_EQ(d.content(), before);
 }
 
+// A connect claims the lines of every relay it moves, the lazy ones too; taken back, it has moved
+// none and gives every one back. A real disconnect leaves the lazy relay closed on its line.
+TEST(PathManagerFailures, ATakeBackGivesBackTheLinesOfLazyRelays)
+{
+    tLeakCheck leaks;
+    tTopology device;
+    device.channel(u"a");
+    device.channel(u"b");
+    device.relay(u"kab", 0).lines({3});
+    device.relay(u"kbus", 1).lines({4});
+    device.connection(u"a", u"b").relays(u"kab").lazyClose(u"kbus");
+    tDevice d(device);
+    const nQVHost::tSwitchStateImage before = d.content();
+
+    tTerminalActions refused = requests({connect(u"a", u"b"), connect(u"a", u"nope")});
+    d.run(refused);
+    EXPECT_EQ(d.status.getCode(), -200181);
+    EXPECT_TRUE(d.reservation.held.empty());
+    EXPECT_EQ(d.content(), before);
+
+    d.status.clear();
+    tTerminalActions list = requests({connect(u"a", u"b")});
+    d.run(list);
+    ASSERT_EQ(d.status.getCode(), 0);
+    EXPECT_EQ(d.reservation.held, (std::map<u32, u32>{{3, 1}, {4, 1}}));
+    d.reverse(list);
+    EXPECT_EQ(d.status.getCode(), 0);
+    EXPECT_TRUE(d.reservation.held.empty());
+    EXPECT_EQ(d.content(), before);
+
+    d.run(connect(u"a", u"b"));
+    d.run(disconnect(u"a", u"b"));
+    EXPECT_EQ(d.status.getCode(), 0);
+    EXPECT_EQ(d.reservation.held, (std::map<u32, u32>{{4, 1}}));
+}
+
+// The claims of one owner on a pool of lines as the carrier judges them: a line is free, held
+// exclusively, or shared in one of two modes, and the owner may claim it again only in that mode.
+class tOneOwnerPool final : public nQVKOR100::iAnalogBusReservation {
+public:
+    using tMode = nQVKOR100::tReservationMode;
+    u32 isLockNeeded(nQVTESK100::tStatus2&) noexcept override { return 0; }
+    void lock(nQVTESK100::tStatus2&) noexcept override { }
+    void unlock(nQVTESK100::tStatus2&) noexcept override { }
+    void reserveLine(u32 line, tMode mode, nQVTESK100::tStatus2& status) noexcept override
+    {
+        if (getLineConflict(line, mode, status) != 0) return status.setCode(-201352, "pool", __FILE__, __LINE__);
+        held[line].first = static_cast<u32>(mode);
+        ++held[line].second;
+    }
+    void unreserveLine(u32 line, nQVTESK100::tStatus2&) noexcept override
+    {
+        if (--held[line].second == 0) held.erase(line);
+    }
+    u32 getLineConflict(u32 line, tMode mode, nQVTESK100::tStatus2&) noexcept override
+    {
+        auto claim = held.find(line);
+        if (claim == held.end() || claim->second.first == static_cast<u32>(mode)) return 0;
+        return claim->second.first == 1 || mode == tMode::kExclusive ? 1 : 2;
+    }
+    void releaseAllLines(nQVTESK100::tStatus2&) noexcept override { held.clear(); }
+
+    std::map<u32, std::pair<u32, u32>> held;  // line -> mode, claims
+};
+
+// a shares the bus and b does not: a-r claims line 3 shared and r-b would claim it exclusively,
+// which one owner cannot hold together. The path query and the connect both take the longer way.
+TEST(PathManagerFailures, ARouteIsJudgedWithTheClaimsOfItsOwnEarlierHops)
+{
+    tLeakCheck leaks;
+    tTopology device;
+    device.channel(u"a").sharingCapable().analogBusSharing();
+    device.channel(u"b");
+    routing(device, {u"r", u"r2", u"r3"});
+    hop(device, u"a", u"r", {3});
+    hop(device, u"r", u"b", {3});
+    hop(device, u"a", u"r2");
+    hop(device, u"r2", u"r3");
+    hop(device, u"r3", u"b");
+    tDevice d(device);
+    tOneOwnerPool pool;
+    const tRouteText longer = {u"a", u"r2", u"r3", u"b"};
+    tTerminalActions asked = requests({connect(u"a", u"b")});
+    nQVMARL100::tPathCapability capability{};
+    nQVKOR100::tPathManager::findPath(asked, capability, *d.state, pool, d.status);
+    EXPECT_EQ(capability, nQVMARL100::kPathAvailable);
+    EXPECT_EQ(routeOf(asked[0].path), longer);
+    tTerminalActions list = requests({connect(u"a", u"b")});
+    nQVKOR100::tPathManager::getRelayActions(list, d.relayActions, *d.state, pool, d.status);
+    EXPECT_EQ(d.status.getCode(), 0);
+    EXPECT_EQ(routeOf(list[0].path), longer);
+    EXPECT_TRUE(pool.held.empty());
+}
+
 TEST(PathManagerFailures, ARouteThatFailsOnALaterHopIsTakenBackWhole)
 {
     tTopology device;

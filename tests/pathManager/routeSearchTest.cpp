@@ -1,6 +1,7 @@
 // The route searches against plain recursive versions of the two searches, on seeded random
 // topologies with MUXes, busy routing channels and blocked analog-bus lines; and topologies on
 // which the recursive searches would not end in any useful time.
+#include "host/topology/routeGadgets.h"
 #include "pathManager/tUnsupportedAnalogBusReservation.h"
 #include "tests/pathManager/pathFixtures.h"
 #include "tests/support/leakCheck.h"
@@ -35,6 +36,7 @@ public:
         for (const auto& action : direct_.getRelayActionsForConnect(a, b, status))
             for (u32 line : relays_.getRelayInformation(action.relay, status).lines.lines()) lines.push_back(line);
         if (status.isFatal()) return false;
+        lastClaims_.clear();
         if (lines.empty()) return true;
         const bool sharing = channels_.getSwitchChannelDataRef(a, status).analogBusSharing != 0 ||
             channels_.getSwitchChannelDataRef(b, status).analogBusSharing != 0;
@@ -43,6 +45,13 @@ public:
             return false;
         }
         const u32 mode = !sharing ? 1 : lines.size() == 1 ? 2 : 3;
+        // The route's own earlier hops hold their lines in their modes; one owner holds a line in
+        // one mode only.
+        for (u32 line : lines)
+            for (auto [heldLine, heldMode] : held_)
+                if (heldLine == line && heldMode != mode) return false;
+        lastClaims_.clear();
+        for (u32 line : lines) lastClaims_.push_back({line, mode});
         bool free = true;
         for (u32 line : lines)
             if (reservation_.getLineConflict(line, static_cast<nQVKOR100::tReservationMode>(mode), status) != 0)
@@ -53,7 +62,7 @@ public:
     bool findShortestRoute(tNameView from, tNameView to, u32 bound, u32& length, tRouteText& route)
     {
         if (matrix_.canConnectDirectly(from, to) != 0) {
-            if (!linesFree(from, to)) return false;
+            if (joinsSecondInput(from, to) || !linesFree(from, to)) return false;
             route = {tText(from), tText(to)};
             length = 1;
             return true;
@@ -67,12 +76,16 @@ public:
             const tNameView c = entry.name().str();
             const nQVKOR100::tSwitchChannelData& data = entry.value();
             if (data.usage != kReservedForRouting || !data.routedFrom.empty() ||
-                matrix_.canConnectDirectly(from, c) == 0 || !linesFree(from, c) || matrix_.isNotVisited(c) == 0)
+                matrix_.canConnectDirectly(from, c) == 0 || joinsSecondInput(from, c) || !linesFree(from, c) ||
+                matrix_.isNotVisited(c) == 0)
                 continue;
             matrix_.setVisited(c);
             const u32 common = muxStep(c, from);
+            const size_t heldBefore = held_.size();
+            held_.insert(held_.end(), lastClaims_.begin(), lastClaims_.end());
             u32 sub = 0;
             const bool reached = status.isNotFatal() && findShortestRoute(c, to, next, sub, route);
+            held_.resize(heldBefore);
             muxUndo(common, c, from);
             matrix_.clearVisited(c);
             if (!reached) continue;
@@ -108,6 +121,19 @@ public:
     nQVTESK100::tStatus2 status;
 
 private:
+    // A hop from one input of a MUX to its common channel, or back, while the common channel joins
+    // an input already.
+    bool joinsSecondInput(tNameView a, tNameView b)
+    {
+        auto joined = [&](tNameView common, tNameView input) {
+            if (mux_.isMUXInputChannelInList(common, input, status) == 0) return false;
+            for (const auto& other : *mux_.getMapRef().find(common))
+                if (matrix_.areDirectlyConnected(common, other.str()) != 0) return true;
+            return false;
+        };
+        return joined(a, b) || joined(b, a);
+    }
+
     // 1: c's inputs blocked, 2: from's inputs blocked.
     u32 muxStep(tNameView c, tNameView from)
     {
@@ -133,6 +159,8 @@ private:
     nQVKOR100::tRelayActionsForDirectConnection& direct_;
     const nQVKOR100::tRelayNamesAndID& relays_;
     nQVKOR100::iAnalogBusReservation& reservation_;
+    std::vector<std::pair<u32, u32>> held_;  // line and mode of each claim of the route so far
+    std::vector<std::pair<u32, u32>> lastClaims_;  // of the hop that linesFree judged last
 };
 
 // A random device: a few endpoints and routing channels, hops between random pairs (some of whose
@@ -199,45 +227,52 @@ TEST(PathManagerRouteSearch, FindsTheRoutesOfTheRecursiveSearchesOnRandomTopolog
         tRecursiveSearch reference(d);
         const u32 endpoints = static_cast<u32>(
             std::count_if(random.names.begin(), random.names.end(), [](const tText& n) { return n[0] == u'e'; }));
-        for (u32 a = 0; a < endpoints; ++a) {
-            // The other endpoints, and one routing channel, which only the existence test may judge.
-            for (u32 b = 0; b < endpoints + 1 && b < random.names.size(); ++b) {
-                if (a == b) continue;
-                const tText& from = random.names[a];
-                const tText& to = random.names[b];
-                const bool routingEnd = b == endpoints;
-                const bool possible = reference.isRoutePossible(from, to, 0);
-                u32 length = 0;
-                tRouteText route;
-                const bool found = !routingEnd && reference.findShortestRoute(from, to, 0, length, route);
-                ASSERT_EQ(reference.status.getCode(), 0) << "seed " << seed;
+        auto compare = [&] {
+            for (u32 a = 0; a < endpoints; ++a) {
+                // The other endpoints, and one routing channel, which only the existence test may judge.
+                for (u32 b = 0; b < endpoints + 1 && b < random.names.size(); ++b) {
+                    if (a == b) continue;
+                    const tText& from = random.names[a];
+                    const tText& to = random.names[b];
+                    const bool routingEnd = b == endpoints;
+                    const bool possible = reference.isRoutePossible(from, to, 0);
+                    u32 length = 0;
+                    tRouteText route;
+                    const bool found = !routingEnd && reference.findShortestRoute(from, to, 0, length, route);
+                    ASSERT_EQ(reference.status.getCode(), 0) << "seed " << seed;
 
-                tTerminalActions list = requests({connect(from, to)});
-                const nQVMARL100::tPathCapability capability = d.find(list);
-                ASSERT_EQ(d.status.getCode(), 0) << "seed " << seed;
-                const std::string what =
-                    "seed " + std::to_string(seed) + " " + nQVHost::narrow(from) + " to " + nQVHost::narrow(to);
-                ++judged;
-                if (!possible) {
-                    EXPECT_EQ(capability, nQVMARL100::kPathUnsupported) << what;
-                } else if (routingEnd) {
-                    EXPECT_EQ(capability, nQVMARL100::kChannelNotAvailable) << what;
-                } else if (!found) {
-                    EXPECT_EQ(capability, nQVMARL100::kResourceInUse) << what;
-                } else {
-                    ++routed;
-                    EXPECT_EQ(capability, nQVMARL100::kPathAvailable) << what;
-                    EXPECT_EQ(routeOf(list[0].path), route) << what;
-                    EXPECT_EQ(route.size(), length + 1u) << what;
+                    tTerminalActions list = requests({connect(from, to)});
+                    const nQVMARL100::tPathCapability capability = d.find(list);
+                    ASSERT_EQ(d.status.getCode(), 0) << "seed " << seed;
+                    const std::string what =
+                        "seed " + std::to_string(seed) + " " + nQVHost::narrow(from) + " to " + nQVHost::narrow(to);
+                    ++judged;
+                    if (d.matrix().areConnected(from, to) != 0) {
+                        EXPECT_EQ(capability, nQVMARL100::kPathExists) << what;
+                    } else if (!possible) {
+                        EXPECT_EQ(capability, nQVMARL100::kPathUnsupported) << what;
+                    } else if (routingEnd) {
+                        EXPECT_EQ(capability, nQVMARL100::kChannelNotAvailable) << what;
+                    } else if (!found) {
+                        EXPECT_EQ(capability, nQVMARL100::kResourceInUse) << what;
+                    } else {
+                        ++routed;
+                        EXPECT_EQ(capability, nQVMARL100::kPathAvailable) << what;
+                        EXPECT_EQ(routeOf(list[0].path), route) << what;
+                        EXPECT_EQ(route.size(), length + 1u) << what;
+                    }
                 }
             }
-        }
-        // Connecting along the route found and disconnecting again leaves the device as it was.
+        };
+        compare();
+        // Connecting along the route found and disconnecting again leaves the device as it was;
+        // the searches agree with the route in place too.
         if (seed % 10 != 0) continue;
         const nQVHost::tSwitchStateImage before = d.content();
         tTerminalActions list = requests({connect(random.names[0], random.names[1])});
         d.run(list);
         if (d.status.isNotFatal()) {
+            compare();
             list = requests({disconnect(random.names[1], random.names[0])});
             d.run(list);
             EXPECT_EQ(d.status.getCode(), 0) << "seed " << seed;
@@ -352,6 +387,21 @@ TEST(PathManagerRouteSearch, AnswersAtOnceWhereTheRecursiveSearchWouldNotEnd)
         d.run(connect(u"s", u"t"));
         EXPECT_EQ(d.status.getCode(), -200180);
     }
+}
+
+TEST(PathManagerRouteSearch, AMUXEnteredFromAnInputWithinAnotherMUXsDistanceRulesTheRouteOut)
+{
+    // Twelve routing channels in the clique: enumerating the simple paths within the bounds that
+    // the walks allow takes hours.
+    tDevice d(nQVHost::muxGadget(12));
+    const nQVHost::tSwitchStateImage before = d.content();
+    tTerminalActions list = requests({connect(u"s", u"t")});
+    EXPECT_EQ(d.find(list), nQVMARL100::kPathUnsupported);
+    EXPECT_EQ(d.status.getCode(), 0);
+    d.run(connect(u"s", u"t"));
+    EXPECT_EQ(d.status.getCode(), -200180);
+    d.status.clear();
+    EXPECT_EQ(d.content(), before);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace nType = nQVHost::nActionType;
 constexpr u32 kPathAvailable = 10431;
 constexpr u32 kPathExists = 10432;
 constexpr u32 kPathUnsupported = 10433;
+constexpr u32 kResourceInUse = 10434;
 
 // Someone else (a scan) holds the switch state for the length of the scope.
 class tHeldSwitchState {
@@ -160,6 +161,33 @@ TEST_F(DriverTest, AConnectThatIsNotWrittenLeavesTheModelAsItWas)
     }
 }
 
+// A list taken back for the drive limit puts a route it disconnected back at its own place, so the
+// recorded paths and the switch-state stream are as before the request.
+TEST_F(DriverTest, ATakeBackKeepsTheOrderOfTheRecordedPaths)
+{
+    tCreatedDriver driver = configured();
+    tStatus2 status;
+    driver->connect(u"r0", u"c0", status);
+    driver->connect(u"r1", u"c1", status);
+    ASSERT_EQ(status.getCode(), 0);
+    const std::vector<std::vector<u32>> paths = {
+        {topology.indexOf(u"r0"), topology.indexOf(u"c0")}, {topology.indexOf(u"r1"), topology.indexOf(u"c1")}};
+    ASSERT_EQ(driver->topologyAndPaths(0, status).paths, paths);
+    // The stream as the switch state holds it, less the relay actions it caches for its hops.
+    auto model = [&] {
+        std::vector<u8> answer = driver->send(1003, std::nullopt, tDriverRequests::kGrowable, status);
+        return nQVHost::withoutCachedActions(nQVHost::decode(std::vector<u8>(answer.begin() + 4, answer.end())));
+    };
+    const nQVHost::tSwitchStateImage before = model();
+    bench.control().driveLimit = 0;
+    tStatus2 refused;
+    driver->execute({{nType::kDisconnect, u"r0", u"c0"}, {nType::kConnect, u"r0", u"c2"}}, refused);
+    EXPECT_EQ(refused.getCode(), -200671);
+    EXPECT_EQ(driver->topologyAndPaths(0, status).paths, paths);
+    EXPECT_EQ(model(), before);
+    EXPECT_EQ(status.getCode(), 0);
+}
+
 // The relay-action requests refuse a list past the drive limit alike: nothing is written, and the
 // driver is not marked as failed.
 TEST_F(DriverTest, RelayActionsPastTheDriveLimitAreNotWritten)
@@ -260,6 +288,48 @@ TEST_F(DriverTest, AFindPathOfNothingAnswersUnsupported)
     EXPECT_EQ(answer.capability, kPathAvailable);
     ASSERT_EQ(answer.actions.size(), 1u);
     EXPECT_EQ(answer.actions[0].path, (std::vector<tText>{u"r0", u"c3"}));
+}
+
+// A MUX common com over the routing channels b0 and b1: once com joins b0, no road joins it to b1
+// as well, whichever end com is and whether the route is searched or given.
+TEST_F(DriverTest, NoRoadJoinsAMUXCommonToASecondInput)
+{
+    topology = nQVHost::tTopology();
+    for (const char16_t* channel : {u"com", u"ch0", u"ch5", u"b0", u"b1"}) topology.channel(channel);
+    topology.reserveForRouting({u"b0", u"b1"});
+    u32 number = 0;
+    for (auto [a, b] : {std::pair{u"com", u"b0"}, {u"com", u"b1"}, {u"b0", u"ch0"}, {u"b1", u"ch5"}}) {
+        const tText relay = tText(u"k") + a + b;
+        topology.relay(relay, number++);
+        topology.connection(a, b).relays(relay);
+    }
+    topology.mux(u"com", {u"b0", u"b1"});
+    tCreatedDriver driver = configured();
+    tStatus2 status;
+    driver->connect(u"com", u"ch0", status);
+    ASSERT_EQ(status.getCode(), 0);
+    bench.control().log.clear();
+    for (auto [a, b] : {std::pair{u"com", u"ch5"}, {u"ch5", u"com"}}) {
+        tStatus2 refused;
+        driver->connect(a, b, refused);
+        EXPECT_EQ(refused.getCode(), -200180);
+        tStatus2 asked;
+        EXPECT_EQ(driver->findPath(a, b, asked).capability, kResourceInUse);
+        EXPECT_EQ(asked.getCode(), 0);
+    }
+    tStatus2 given;
+    driver->execute({{nType::kConnectPath, u"", u"", {u"com", u"b1", u"ch5"}}}, given);
+    EXPECT_EQ(given.getCode(), -200200);
+    EXPECT_TRUE(writes(bench.control().log).empty());
+    const std::vector<std::vector<u32>> comToCh0 = {
+        {topology.indexOf(u"com"), topology.indexOf(u"b0"), topology.indexOf(u"ch0")}};
+    EXPECT_EQ(driver->topologyAndPaths(0, status).paths, comToCh0);
+
+    // Free again, com takes b1.
+    driver->disconnect(u"com", u"ch0", status);
+    EXPECT_EQ(driver->findPath(u"ch5", u"com", status).actions.at(0).path, (std::vector<tText>{u"ch5", u"b1", u"com"}));
+    driver->connect(u"com", u"ch5", status);
+    EXPECT_EQ(status.getCode(), 0);
 }
 
 // A MUX whose hops have only lazy relay lists: a disconnect leaves the relay closed, and the
