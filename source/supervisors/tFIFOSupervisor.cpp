@@ -10,6 +10,7 @@
 #include "supervisors/scanLock.h"
 #include "supervisors/tFIFODoneNotifier.h"
 #include "supervisors/tRegistryLoan.h"
+#include "utility/pollUntil.h"
 #include "utility/tPollTimerThread.h"
 
 #include <memory>
@@ -233,8 +234,16 @@ void tFIFOSupervisor::stopTimer() noexcept
 void tFIFOSupervisor::releaseResource(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
+    {
+        // A start that comes while the timer is joined finds nothing reserved, and makes no new
+        // timer for the notifier that goes next.
+        tStatus2 own;
+        tSyncGuard guard(mutex_, own);
+        releasing_ = 1;
+    }
     stopTimer();
     tLock lock(mutex_, status);
+    releasing_ = 0;
     delete std::exchange(notifier_, nullptr);
     if (scanLockHeld_ != 0) {
         scanLock()->release();
@@ -251,7 +260,7 @@ void tFIFOSupervisor::releaseResource(tStatus2& status) noexcept
 bool tFIFOSupervisor::requireReserved(tStatus2& status) const noexcept
 {
     if (status.isFatal()) return false;
-    if (fifo_ != nullptr && state_ != nullptr && notifier_ != nullptr) return true;
+    if (releasing_ == 0 && fifo_ != nullptr && state_ != nullptr && notifier_ != nullptr) return true;
     setError(status, kStatusInvalidArgument);
     return false;
 }
@@ -356,25 +365,14 @@ void tFIFOSupervisor::waitForTrigger(tStatus2& status) noexcept
         sleepOneEntry(limit);
         return;
     }
-    poll_.setIntervals(kTriggerPollInterval);
-    u64 total = 0;
-    while (status.isNotFatal()) {
-        u32 waiting = fifo_->isWaitingForTrigger(status);
-        if (status.isFatal() || waiting == 1) break;
-        u64 waited = 0;
-        poll_.waitInterval(waited, status);
-        poll_.shorten();
-        total += waited;
-        if (total > limit) setError(status, kStatusTimeout);
-    }
-    if (status.getCode() == kStatusTimeout) {
-        // The last look withdraws the timeout only when it is clean: a module that reads all ones
-        // would look like one that waits.
-        tStatus2 look;
-        u32 waiting = fifo_->isWaitingForTrigger(look);
-        if (look.getCode() == 0 && waiting == 1) status.clear();
-    }
-    poll_.restore();
+    tPollPlan plan(tPauseKind::kInterval);
+    plan.pause = kTriggerPollInterval;
+    plan.intervals = &poll_;
+    plan.limitsWaitedTime = true;
+    plan.lastLook = tLastLook::kWithdrawsTimeout;
+    pollWithin(
+        limit, plan, [&](tStatus2& s) { return fifo_->isWaitingForTrigger(s); },
+        [](u32 waiting) { return waiting == 1; }, status);
 }
 
 void tFIFOSupervisor::abort(tStatus2& status) noexcept

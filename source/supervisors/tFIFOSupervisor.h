@@ -96,6 +96,7 @@ private:
     // Set by a load that the primitive accepted, cleared when a load begins and by the release: only
     // an accepted list may start.
     u32 loaded_ = 0;
+    u32 releasing_ = 0;  // from a release's first step to its last: nothing counts as reserved
     tFIFODoneNotifier* notifier_ = nullptr;
     tPollTimerThread* timer_ = nullptr;
     nQVVEK100::iSync* mutex_ = nullptr;
