@@ -10,6 +10,7 @@
 #include "supervisors/scanLock.h"
 #include "supervisors/tFIFODoneNotifier.h"
 #include "supervisors/tRegistryLoan.h"
+#include "utility/pollUntil.h"
 #include "utility/tPollTimerThread.h"
 
 #include <memory>
@@ -368,25 +369,14 @@ void tFIFOSupervisor::waitForTrigger(tStatus2& status) noexcept
         sleepOneEntry(limit);
         return;
     }
-    poll_.setIntervals(kTriggerPollInterval);
-    u64 total = 0;
-    while (status.isNotFatal()) {
-        u32 waiting = fifo_->isWaitingForTrigger(status);
-        if (status.isFatal() || waiting == 1) break;
-        u64 waited = 0;
-        poll_.waitInterval(waited, status);
-        poll_.shorten();
-        total += waited;
-        if (total > limit) setError(status, kStatusTimeout);
-    }
-    if (status.getCode() == kStatusTimeout) {
-        // The last look withdraws the timeout only when it is clean: a module that reads all ones
-        // would look like one that waits.
-        tStatus2 look;
-        u32 waiting = fifo_->isWaitingForTrigger(look);
-        if (look.getCode() == 0 && waiting == 1) status.clear();
-    }
-    poll_.restore();
+    tPollPlan plan(tPauseKind::kInterval);
+    plan.pause = kTriggerPollInterval;
+    plan.intervals = &poll_;
+    plan.limitsWaitedTime = true;
+    plan.lastLook = tLastLook::kWithdrawsTimeout;
+    pollWithin(
+        limit, plan, [&](tStatus2& s) { return fifo_->isWaitingForTrigger(s); },
+        [](u32 waiting) { return waiting == 1; }, status);
 }
 
 void tFIFOSupervisor::abort(tStatus2& status) noexcept
