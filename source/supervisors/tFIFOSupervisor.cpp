@@ -317,7 +317,11 @@ void tFIFOSupervisor::control(
         }
         start(status);
         break;
-    case kEndScan: fifo_->endScan(status); break;
+    case kEndScan:
+        // The list's lines, or on some modules the list itself, are gone: it needs a new load.
+        loaded_ = 0;
+        fifo_->endScan(status);
+        break;
     case kIsDone: {
         u32 answer = 0;
         if (fifo_->isArmed(status) != 0)
