@@ -57,8 +57,8 @@ i64 tPathManager::indexOf(tNameView channel, const tEnds& ends, const tPathModel
     return model.matrix.indexOf(channel);
 }
 
-void tPathManager::connectAlongPath(const tRoute& route, const tEnds& ends, u64 recordedAt, tPathModel& model,
-    tRelayActions& relayActions, tStatus2& status) noexcept
+void tPathManager::connectAlongPath(const tRoute& route, const tEnds& ends, u64 recordedAt, tUndo undo,
+    tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
     if (route.empty()) return setError(status, kStatusInvalidArgument);
@@ -79,13 +79,19 @@ void tPathManager::connectAlongPath(const tRoute& route, const tEnds& ends, u64 
         const tRelayActions& hopActions = model.directConnections.getRelayActionsForConnect(a, b, status);
         getAnalogBusLines(hopActions, lines, model, status);
         if (status.isFatal()) break;
+        // The mode is the connect's, whichever lines are claimed.
+        const tReservationMode mode = lines.empty() ? tReservationMode::kExclusive
+                                                    : getAnalogBusReservationMode(a, b, lines.size(), model, status);
+        // The lazy relays that a disconnect left closed kept their lines.
+        if (undo == tUndo::kTakeBack)
+            getAnalogBusLines(model.directConnections.getRelayActionsForDisconnect(a, b, status), lines, model, status);
+        if (status.isFatal()) break;
         if (!reserved.reserve(reserved.size() + lines.size())) {
             setOutOfMemory(status);
             break;
         }
         for (u32 line : lines) {
-            const tReservationMode mode = getAnalogBusReservationMode(a, b, lines.size(), model, status);
-            if (status.isNotFatal()) model.reservation.reserveLine(line, mode, status);
+            model.reservation.reserveLine(line, mode, status);
             if (status.isFatal()) break;
             reserved.pushBack(line);
         }
