@@ -127,31 +127,6 @@ tCase muxGadget(bool findPath)
             }};
 }
 
-// A connect of s to t and the path search for it where the route's own claims rule every route out,
-// which the distances cannot see: the searches run until their work budget ends them. The hops of
-// a long chain before the clique make every route so far hold many claims.
-tCase claimGadget(bool findPath, u32 chain)
-{
-    constexpr u32 kClique = 14;
-    std::string name = std::string(findPath ? "1014 find path" : "refused connect") + ", claims gadget, chain of " +
-        std::to_string(chain);
-    return {name, 1, [findPath, chain] {
-                auto device = std::make_shared<tSimulatedDevice>(nQVHost::claimGadget(chain, kClique));
-                expect(device->configured(), "configure");
-                return tRound{.run = [device, findPath] {
-                    tStatus2 status;
-                    if (findPath)
-                        device->requests().findPath(u"s", u"t", status);
-                    else
-                        device->requests().connect(u"s", u"t", status);
-                    if (status.getCode() != -200209) {
-                        std::fprintf(stderr, "the search did not run out of work\n");
-                        std::abort();
-                    }
-                }};
-            }};
-}
-
 tCase configure(u32 rows, u32 columns)
 {
     return {"configure " + std::to_string(rows) + "x" + std::to_string(columns), 1, [rows, columns] {
@@ -213,8 +188,6 @@ std::vector<tCase> cases()
     for (tCutOff cut : {tCutOff::kBusyChannel, tCutOff::kBlockedLine, tCutOff::kMux})
         for (bool findPath : {false, true}) all.push_back(refusal(cut, findPath));
     for (bool findPath : {false, true}) all.push_back(muxGadget(findPath));
-    for (u32 chain : {0u, 1900u})
-        for (bool findPath : {false, true}) all.push_back(claimGadget(findPath, chain));
     all.push_back(configure(4, 32));
     all.push_back(configure(16, 132));
     all.push_back(prepareScan(400));
