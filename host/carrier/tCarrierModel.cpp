@@ -327,6 +327,12 @@ u32 tCarrierModel::read32(u32 address) noexcept
     return value;
 }
 
+void tCarrierModel::afterWrite32(u32 address, u32) noexcept
+{
+    if (afterThreadWord && isThreadRegister(address) && (address - kThreadBase) % kThreadStride == kThreadPort)
+        afterThreadWord((address - kThreadBase) / kThreadStride);
+}
+
 void tCarrierModel::write32(u32 address, u32 value) noexcept
 {
     if (tFirmwareDeviceModel::handles(address)) return firmware.write32(address, value);

@@ -18,6 +18,7 @@
 #include "platform/vek/bus.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -101,6 +102,10 @@ public:
     void setThreadStuck(u32 thread, bool stuck) { threads_[thread].stuck = stuck; }
     // Words a thread executed, in order.
     const std::vector<u32>& executedWords(u32 thread) const { return threads_[thread].executed; }
+    // Called on the writer's thread after each word that reaches a thread's write port, outside the
+    // bus's lock: a test holds a request there while other threads go on. Set it before the
+    // threads start.
+    std::function<void(u32 thread)> afterThreadWord;
 
     // Slots, 1 to 6.
     struct tSlotRouting {
@@ -135,6 +140,7 @@ public:
     void write32(u32 address, u32 value) noexcept override;
     void atomicRun(bool entering) noexcept override { atomicDepth_ += entering ? 1 : -1; }
     void postFlush() noexcept override { ++postFlushes_; }
+    void afterWrite32(u32 address, u32 value) noexcept override;
 
 private:
     struct tRule {

@@ -153,6 +153,12 @@ void tRemoveLock::waitForCount(i64 count) noexcept
 
 namespace nTest {
 
+u32 removeLockWaiters() noexcept
+{
+    std::lock_guard guard(gWaitersLock);
+    return gRemoveLockWaiters;
+}
+
 void waitForRemoveLockWaiters(u32 count) noexcept
 {
     std::unique_lock lock(gWaitersLock);

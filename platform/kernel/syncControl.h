@@ -7,5 +7,7 @@ namespace nKernel::nTest {
 
 // Blocks until at least `count` threads wait in a remove lock for its holders to leave.
 void waitForRemoveLockWaiters(u32 count) noexcept;
+// The threads that wait in a remove lock for its holders to leave, now.
+u32 removeLockWaiters() noexcept;
 
 }  // namespace nKernel::nTest

@@ -79,9 +79,14 @@ public:
     }
     void write32(u32 window, u32 offset, u32 value) noexcept override
     {
-        std::lock_guard guard(lock_);
         u32 address = 0;
-        if (resolve(window, offset, address)) store32(address, value);
+        bool stored = false;
+        {
+            std::lock_guard guard(lock_);
+            stored = resolve(window, offset, address);
+            if (stored) store32(address, value);
+        }
+        if (stored) afterStore32(address, value);
     }
     i32 getWindowStatus(u32 window) noexcept override
     {
@@ -117,6 +122,7 @@ protected:
     virtual void store16(u32 address, u16 value) noexcept = 0;
     virtual void store32(u32 address, u32 value) noexcept = 0;
     virtual void atomicRun(bool) noexcept { }
+    virtual void afterStore32(u32, u32) noexcept { }
     virtual i32 accessStatus() noexcept { return 0; }
     virtual u32 query(u32, u32, u32) noexcept { return 0; }
     virtual iDMAModel* dma() noexcept { return nullptr; }
@@ -221,6 +227,7 @@ private:
     void store16(u32 address, u16 value) noexcept override { model_.write16(address, value); }
     void store32(u32 address, u32 value) noexcept override { model_.write32(address, value); }
     void atomicRun(bool entering) noexcept override { model_.atomicRun(entering); }
+    void afterStore32(u32 address, u32 value) noexcept override { model_.afterWrite32(address, value); }
     i32 accessStatus() noexcept override { return model_.accessStatus(); }
     u32 query(u32 space, u32 region, u32 item) noexcept override { return model_.queryValue(space, region, item); }
     iDMAModel* dma() noexcept override { return model_.dmaModel(); }

@@ -84,6 +84,9 @@ public:
     // Brackets the accesses of an atomic run.
     virtual void atomicRun(bool /*entering*/) noexcept { }
     virtual void postFlush() noexcept { }
+    // Called on the writer's thread once a 32-bit write has been made, outside the bus's lock, so
+    // that a model may hold the writer there while other threads use the bus.
+    virtual void afterWrite32(u32 /*address*/, u32 /*value*/) noexcept { }
     // The device's DMA engine; none unless the model has one.
     virtual iDMAModel* dmaModel() noexcept { return nullptr; }
 };

@@ -84,6 +84,8 @@ void tCA1Command::getScanningCommands(const tRelayActions& actions, tActionTable
     tCommandList& commands, tSwitchState& switchState, tStatus2& status) noexcept
 {
     generate(actions, specification, commands, switchState, status);
+    // Bank 43 shares its number with the kind that starts a FIFO over.
+    refuseListEnds(commands, status);
 }
 
 u32 tCA1Command::getMaxTypicalImmediateCommandExecuteTimeInMicroseconds(tStatus2&) noexcept { return commandTime(); }

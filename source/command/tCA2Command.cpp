@@ -85,6 +85,7 @@ void tCA2Command::getScanningCommands(const tRelayActions& actions, tActionTable
     u32 usageCounting = switchState.getRelayStateRef(status).getUsageCountingFlag();
     if (runGenerator(tMode::kScanning, usageCounting, actions, specification, commands, switchState, status) != 0)
         raiseStatus200671(switchState.getDeviceGUID(status), status);
+    nCA1And2Words::refuseListEnds(commands, status);
 }
 
 u32 tCA2Command::runGenerator(tMode mode, u32 usageCounting, const tRelayActions& actions,

@@ -43,6 +43,19 @@ u32 triggerOutputWord(u32 trigger) noexcept
     return wordOf(kTriggerOutput, codeOf(kOutputLines, kFirstOutputLine, trigger));
 }
 
+void refuseListEnds(const tCommandList& commands, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    constexpr u32 kSourceMask = 0x3F;
+    for (u32 word : commands) {
+        bool waitsOnNothing = kindOf(word) == kTriggerWait && (word & kSourceMask) == 0;
+        if (waitsOnNothing || kindOf(word) == kStartOver) {
+            setError(status, kStatusInvalidArgument);
+            return;
+        }
+    }
+}
+
 void appendDelay(tCommandList& commands, u64 micros, tStatus2& status) noexcept
 {
     for (; micros > kPayloadMask; micros -= kPayloadMask) appendWord(commands, wordOf(kDelay, kPayloadMask), status);

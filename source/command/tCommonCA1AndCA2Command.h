@@ -54,6 +54,7 @@ enum tKind : u32 {
     kBank = 0x00,
     kCA1Bank34 = 0x22,  // CA1 bank 34 takes its closed mask instead of relay codes
     kCA1Template = 0x23,
+    kStartOver = 0x2B,  // in a FIFO: the end of a continuous list, which starts it over
     kTriggerWait = 0x2C,
     kTriggerOutput = 0x2D,
     kDelay = 0x2F,
@@ -91,6 +92,11 @@ inline constexpr u32 kLastTriggerLine = 118;
 
 u32 triggerWaitWord(u32 trigger) noexcept;
 u32 triggerOutputWord(u32 trigger) noexcept;
+
+// The FIFO's sequencer ends its list at a trigger wait on no source and starts it over at a word of
+// kind kStartOver, whatever else the word holds: a scan list holding either would stop or loop
+// part way. -223100 for a list that holds one.
+void refuseListEnds(const tCommandList& commands, nQVTESK100::tStatus2& status) noexcept;
 
 // Appends delay words for `micros`: one word for a delay that fits 24 bits, further words for the
 // rest of a longer one.

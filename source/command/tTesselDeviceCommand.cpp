@@ -208,7 +208,11 @@ u32 tTesselDeviceCommand::generate(tCall& call, tStatus2& status) noexcept
             i = end;
             continue;
         }
-        default: setError(status, kStatusInvalidArgument); return 0;
+        default:
+            // Ends the call at once, with no marker; what earlier drives booked goes back.
+            setError(status, kStatusInvalidArgument);
+            takeBackPower(call, status);
+            return 0;
         }
         ++i;
     }

@@ -26,8 +26,9 @@ class tSlotPrimitive;
 class iCarrierBorrower {
 public:
     virtual ~iCarrierBorrower() = default;
-    // The carrier is about to delete what the bus borrowed: the bus gives it back and stays closed
-    // until it is opened again. The carrier has already forgotten the bus.
+    // The carrier is about to delete what the bus borrowed: the bus refuses new requests, waits for
+    // those inside it to leave, gives back what it borrowed and stays closed. The carrier has
+    // already forgotten the bus, and touches it no more once this returns.
     virtual void closeForCarrier(nQVTESK100::tStatus2& status) noexcept = 0;
 };
 
@@ -38,6 +39,9 @@ public:
     // The record of a device on the carrier, valid until the device is removed; -225402 for an id
     // that is not there.
     virtual tDeviceInfo* getDeviceInfo(u32 deviceId, nQVTESK100::tStatus2& status) noexcept = 0;
+    // A copy of the record, taken under the carrier's lock: what a device bus on a thread of its own
+    // reads while the carrier may add or remove devices.
+    virtual void copyDeviceInfo(u32 deviceId, tDeviceInfo& into, nQVTESK100::tStatus2& status) noexcept = 0;
     // The carrier's own record, also before the carrier is initialised; never null.
     virtual tCarrierInfo* getCarrierInfo() noexcept = 0;
     // A thread lent from the carrier's pool; null with -235416 when every one is lent.
@@ -62,9 +66,12 @@ public:
     virtual u32 hasUnidentifiedCard(nQVTESK100::tStatus2& status) noexcept = 0;
 
     // A bus that borrows the carrier's objects for the device; -225402 for a device that is not on
-    // the carrier. The carrier forgets the bus when it closes it, or when the bus leaves.
+    // the carrier, -225400 while a stop closes the buses. The carrier forgets the bus when it takes
+    // it up to close it, or when the bus leaves.
     virtual void registerBorrower(u32 deviceId, iCarrierBorrower& bus, nQVTESK100::tStatus2& status) noexcept = 0;
-    virtual void unregisterBorrower(iCarrierBorrower& bus) noexcept = 0;
+    // 1 when the bus was still on the list; 0 when the carrier has taken it up to close it (or never
+    // knew it), and so will call closeForCarrier, or has.
+    virtual u32 unregisterBorrower(iCarrierBorrower& bus) noexcept = 0;
 };
 
 }  // namespace nQVTESSEL100

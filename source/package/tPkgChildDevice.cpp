@@ -316,11 +316,10 @@ tNtStatus tPkgChildDevice::power(tIrp* irp) noexcept
             u32 state = stack->parameters.power.state;
             setPowerState(device_, state);
             devicePowerState_ = state;
-            if (state != kPowerD0) {
-                // Only waits for the running device controls: the child works again at D0.
-                if (ntSuccess(removeLock_.acquire(this))) removeLock_.releaseAndWaitForHolders(this);
-                signalRemoval();
-            }
+            // Only waits for the running device controls: the child works again at D0. A waiting
+            // removeChild goes on waiting, since the child still takes device controls, which
+            // reach its creator's callback.
+            if (state != kPowerD0 && ntSuccess(removeLock_.acquire(this))) removeLock_.releaseAndWaitForHolders(this);
         }
     } else if (stack->minorFunction == kPowerQueryPower) {
         status = kNtSuccess;

@@ -169,8 +169,8 @@ void tPkgChildList::removeChild(u32 slot) noexcept
     child->mutex_.release();
     lock_.release();
     invalidateRelations();
-    // Set when the child is deleted, surprise-removed or powered down. The list is not touched
-    // afterwards: a parent removal may have freed it meanwhile.
+    // Set when the child is deleted or surprise-removed. The list is not touched afterwards: a
+    // parent removal may have freed it meanwhile.
     removed.wait();
 }
 

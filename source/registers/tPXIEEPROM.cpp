@@ -32,7 +32,6 @@ constexpr u32 kEndLowSelect[] = {0, 2};
 
 constexpr u64 kReadyLimit = 15000;  // microseconds
 constexpr u64 kFirstReadyPause = 500;
-constexpr u64 kPollFloor = 40;
 
 }  // namespace
 
@@ -141,10 +140,11 @@ bool tPXIEEPROM::isBusy(tStatus2& status) noexcept
 
 void tPXIEEPROM::waitForEEPROMReady(tStatus2& status) noexcept
 {
-    tPollPlan plan;
-    plan.firstPause = kFirstReadyPause;
-    plan.pause = kFirstReadyPause / 2;
-    plan.pauseFloor = kPollFloor;
+    tPollPlan plan(tPauseKind::kInterval);
+    plan.pause = kFirstReadyPause;
+    plan.pauseFirst = true;  // a write takes the chip at least one interval
+    plan.intervals = &poll_;
+    plan.lastLook = tLastLook::kWithdrawsTimeout;
     pollWithin(
         kReadyLimit, plan, [&](tStatus2& s) { return isBusy(s) ? 1u : 0u; }, [](u32 busy) { return busy == 0; },
         status);

@@ -8,6 +8,7 @@
 
 #include "registers/iEEPROM.h"
 #include "registers/tSerial.h"
+#include "utility/tAdaptivePollInterval.h"
 
 namespace nQVKOR100 {
 
@@ -54,6 +55,7 @@ private:
     tType type_ = kMicrowire;
     u32 chipSelect_ = 1;  // the level of the chip-select line while a command runs
     u32 serialOpOpen_ = 0;
+    tAdaptivePollInterval poll_;  // the steps of the ready wait
 };
 
 // The word over its `count` low bits in reverse order.

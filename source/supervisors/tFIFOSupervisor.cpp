@@ -10,6 +10,7 @@
 #include "supervisors/scanLock.h"
 #include "supervisors/tFIFODoneNotifier.h"
 #include "supervisors/tRegistryLoan.h"
+#include "utility/pollUntil.h"
 #include "utility/tPollTimerThread.h"
 
 #include <memory>
@@ -60,6 +61,10 @@ tFIFOSupervisor::tFIFOSupervisor() noexcept
 
 tFIFOSupervisor::~tFIFOSupervisor()
 {
+    // A scan that still runs is stopped and ended first: its sequencer and trigger lines would
+    // otherwise stay with a holder that no longer exists.
+    tStatus2 cancel;
+    commitCancel(cancel);
     tStatus2 own;
     releaseResource(own);
     nQVVEK100::syncClose(mutex_);
@@ -87,6 +92,11 @@ void tFIFOSupervisor::applySettings(const nQVFENRA100::iPrimitiveSettings* setti
         return;
     }
     tLock lock(mutex_, status);
+    // What is held belongs to one device: words built for another would go into its FIFO.
+    if (status.isNotFatal() && fifo_ != nullptr && fifoSettings->getDeviceGUID(status) != heldDevice_) {
+        setError(status, kStatusInvalidArgument);
+        return;
+    }
     prepareScan(*fifoSettings, status);
     settings_.shallowCopy(*fifoSettings);
     failedToGrow(settings_, status);
@@ -224,8 +234,16 @@ void tFIFOSupervisor::stopTimer() noexcept
 void tFIFOSupervisor::releaseResource(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
+    {
+        // A start that comes while the timer is joined finds nothing reserved, and makes no new
+        // timer for the notifier that goes next.
+        tStatus2 own;
+        tSyncGuard guard(mutex_, own);
+        releasing_ = 1;
+    }
     stopTimer();
     tLock lock(mutex_, status);
+    releasing_ = 0;
     delete std::exchange(notifier_, nullptr);
     if (scanLockHeld_ != 0) {
         scanLock()->release();
@@ -236,12 +254,13 @@ void tFIFOSupervisor::releaseResource(tStatus2& status) noexcept
     fifo_ = nullptr;
     state_ = nullptr;
     heldDevice_ = nQVULM100::tGUID();
+    loaded_ = 0;
 }
 
 bool tFIFOSupervisor::requireReserved(tStatus2& status) const noexcept
 {
     if (status.isFatal()) return false;
-    if (fifo_ != nullptr && state_ != nullptr && notifier_ != nullptr) return true;
+    if (releasing_ == 0 && fifo_ != nullptr && state_ != nullptr && notifier_ != nullptr) return true;
     setError(status, kStatusInvalidArgument);
     return false;
 }
@@ -276,10 +295,19 @@ void tFIFOSupervisor::control(
     }
     switch (code) {
     case kLoad:
+        loaded_ = 0;
         if (state_->isDirty(status) != 0) state_->resetSwitch(status);
         fifo_->loadCommands(words_, settings_.getContinuous(status), status);
+        if (status.isNotFatal()) loaded_ = 1;
         break;
-    case kStart: start(status); break;
+    case kStart:
+        // A refused load may have left part of its list, or none, in the FIFO.
+        if (loaded_ == 0) {
+            setError(status, kStatusInvalidArgument);
+            break;
+        }
+        start(status);
+        break;
     case kEndScan: fifo_->endScan(status); break;
     case kIsDone: {
         u32 answer = 0;
@@ -337,25 +365,14 @@ void tFIFOSupervisor::waitForTrigger(tStatus2& status) noexcept
         sleepOneEntry(limit);
         return;
     }
-    poll_.setIntervals(kTriggerPollInterval);
-    u64 total = 0;
-    while (status.isNotFatal()) {
-        u32 waiting = fifo_->isWaitingForTrigger(status);
-        if (status.isFatal() || waiting == 1) break;
-        u64 waited = 0;
-        poll_.waitInterval(waited, status);
-        poll_.shorten();
-        total += waited;
-        if (total > limit) setError(status, kStatusTimeout);
-    }
-    if (status.getCode() == kStatusTimeout) {
-        // The last look withdraws the timeout only when it is clean: a module that reads all ones
-        // would look like one that waits.
-        tStatus2 look;
-        u32 waiting = fifo_->isWaitingForTrigger(look);
-        if (look.getCode() == 0 && waiting == 1) status.clear();
-    }
-    poll_.restore();
+    tPollPlan plan(tPauseKind::kInterval);
+    plan.pause = kTriggerPollInterval;
+    plan.intervals = &poll_;
+    plan.limitsWaitedTime = true;
+    plan.lastLook = tLastLook::kWithdrawsTimeout;
+    pollWithin(
+        limit, plan, [&](tStatus2& s) { return fifo_->isWaitingForTrigger(s); },
+        [](u32 waiting) { return waiting == 1; }, status);
 }
 
 void tFIFOSupervisor::abort(tStatus2& status) noexcept

@@ -93,6 +93,10 @@ private:
     tSwitchState* state_ = nullptr;
     nQVULM100::tGUID heldDevice_;  // whose registry entries the primitive and the switch state are
     u32 scanLockHeld_ = 0;
+    // Set by a load that the primitive accepted, cleared when a load begins and by the release: only
+    // an accepted list may start.
+    u32 loaded_ = 0;
+    u32 releasing_ = 0;  // from a release's first step to its last: nothing counts as reserved
     tFIFODoneNotifier* notifier_ = nullptr;
     tPollTimerThread* timer_ = nullptr;
     nQVVEK100::iSync* mutex_ = nullptr;

@@ -6,7 +6,31 @@
 
 namespace nQVKOR100 {
 
-tTimingSupervisor::tTimingSupervisor(const tTimingSupervisor& other) noexcept : tBrokerClass(other) { *this = other; }
+namespace {
+
+// The supervisor's mutex for a scope; -50352 when the supervisor has none.
+class tLock {
+public:
+    tLock(nQVVEK100::iSync* mutex, tStatus2& status) noexcept : guard_(mutex, status)
+    {
+        if (mutex == nullptr) setOutOfMemory(status);
+    }
+
+private:
+    nQVVEK100::tSyncGuard guard_;
+};
+
+}  // namespace
+
+tTimingSupervisor::tTimingSupervisor() noexcept
+{
+    tStatus2 own;
+    mutex_ = nQVVEK100::syncOpen(nQVVEK100::tSyncKind::kMutex, own);
+}
+
+tTimingSupervisor::tTimingSupervisor(const tTimingSupervisor& other) noexcept : tTimingSupervisor() { *this = other; }
+
+tTimingSupervisor::~tTimingSupervisor() { nQVVEK100::syncClose(mutex_); }
 
 tTimingSupervisor& tTimingSupervisor::operator=(const tTimingSupervisor& other) noexcept
 {
@@ -16,6 +40,7 @@ tTimingSupervisor& tTimingSupervisor::operator=(const tTimingSupervisor& other) 
     facade_ = other.facade_;
     primitive_ = other.primitive_;
     heldDevice_ = other.heldDevice_;
+    changed_ = other.changed_;
     return *this;
 }
 
@@ -46,6 +71,8 @@ void tTimingSupervisor::deploy(const nQVFENRA100::iPrimitiveSettings* settings, 
 void tTimingSupervisor::reserveResource(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
+    tLock lock(mutex_, status);
+    if (status.isFatal()) return;
     // A second reservation would lose the primitive held; the registries know the facade as holder.
     if (primitive_ != nullptr || facade_ == nullptr) {
         setError(status, kStatusInvalidArgument);
@@ -60,11 +87,15 @@ void tTimingSupervisor::reserveResource(tStatus2& status) noexcept
 
 void tTimingSupervisor::releaseResource(tStatus2& status) noexcept
 {
+    if (status.isFatal()) return;
+    tLock lock(mutex_, status);
     if (status.isFatal() || primitive_ == nullptr) return;
+    if (changed_ != 0) runAlways(status, [&](tStatus2& own) { control(kRestore, nullptr, nullptr, own); });
     runAlways(status, [&](tStatus2& own) { timingPrimitiveRegistry().release(heldDevice_, primitive_, own); });
     // Forgotten whatever the release said: the entry is either given back or gone.
     primitive_ = nullptr;
     heldDevice_ = tGUID();
+    changed_ = 0;
 }
 
 bool tTimingSupervisor::requirePrimitive(tStatus2& status) const noexcept
@@ -83,6 +114,7 @@ void tTimingSupervisor::control(
         setError(status, kStatusInvalidArgument);
         return;
     }
+    tLock lock(mutex_, status);
     if (!requirePrimitive(status)) return;
     const tTimingInfo& timing = code == kApply ? settings_.getTimingInfoRef(status) : saved_;
     if (code == kApply && timing.getCloseSettlingTime() != saved_.getCloseSettlingTime())
@@ -92,10 +124,16 @@ void tTimingSupervisor::control(
     // the error and writes nothing.
     primitive_->setTimingInfo(timing);
     primitive_->applyTiming(status);
+    if (code == kApply)
+        changed_ = 1;
+    else if (status.isNotFatal())
+        changed_ = 0;
 }
 
 void tTimingSupervisor::commitCancel(tStatus2& status) noexcept
 {
+    tStatus2 locking;
+    nQVVEK100::tSyncGuard lock(mutex_, locking);
     if (primitive_ == nullptr) return;
     runAlways(status, [&](tStatus2& own) { control(kRestore, nullptr, nullptr, own); });
 }

@@ -2,9 +2,14 @@
 // afterwards. The supervisor borrows the device's timing primitive from its registry, remembers the
 // timing the primitive had, applies the settings' timing on request and restores the remembered one
 // on request or on cancel. It owns its copy of the settings; the primitive is its registry entry's.
+//
+// The framework's task thread sends the controls; the registry's removal notice comes on the thread
+// that deletes the device and cancels and releases the supervisor. One mutex keeps them apart, so
+// that the notice returns only after a running control has left the primitive.
 #pragma once
 
 #include "platform/fenra/iPrimitiveSupervisor.h"
+#include "platform/vek/sync.h"
 #include "supervisors/tTimingSettings.h"
 
 namespace nQVKOR100 {
@@ -20,10 +25,10 @@ public:
         kRestore = 4,
     };
 
-    tTimingSupervisor() noexcept = default;
+    tTimingSupervisor() noexcept;
     tTimingSupervisor(const tTimingSupervisor& other) noexcept;
     // A primitive still held is not given back: the framework releases before it deletes.
-    ~tTimingSupervisor() override = default;
+    ~tTimingSupervisor() override;
 
     void initialize(const nQVFENRA100::iPrimitiveSettings* settings, nQVFENRA100::iRuntimeFacade* facade,
         tStatus2& status) noexcept override;
@@ -57,6 +62,10 @@ private:
     nQVFENRA100::iRuntimeFacade* facade_ = nullptr;
     iTimingPrimitive* primitive_ = nullptr;
     nQVULM100::tGUID heldDevice_;  // whose registry entry the primitive is
+    // Set by an apply, refused ones included, and cleared by a clean restore: the release puts the
+    // saved timing back while it is set, since the task's timing must not outlive the task.
+    u32 changed_ = 0;
+    nQVVEK100::iSync* mutex_ = nullptr;  // its own, never copied; taken again by its owner
 };
 
 }  // namespace nQVKOR100

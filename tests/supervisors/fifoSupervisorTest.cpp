@@ -228,6 +228,7 @@ TEST_F(FIFOSupervisor, AnswersAndTriggersOnlyAnArmedScan)
         EXPECT_EQ(scan.task.control(code, refused), 0u) << code;
         EXPECT_EQ(refused.getCode(), kStatusFIFONotReady) << code;
     }
+    scan.control(tFIFOSupervisor::kLoad);
     scan.control(tFIFOSupervisor::kStart);
     EXPECT_EQ(scan.control(tFIFOSupervisor::kIsWaitingForTrigger), 1u);
     device.fifo->waiting = 0;
@@ -312,6 +313,7 @@ TEST_F(FIFOSupervisor, OneScanAtATimeHoldsTheScanLock)
 TEST_F(FIFOSupervisor, AbortRestoresTheDeviceAndEndsTheScan)
 {
     tScan scan(scanSettings(device));
+    scan.control(tFIFOSupervisor::kLoad);
     scan.control(tFIFOSupervisor::kStart);
     device.log.clear();
     device.fifo->failWith("idle", kStatusTimeout);
@@ -336,6 +338,7 @@ TEST_F(FIFOSupervisor, CancelStopsAbortsAndEndsTheScanEvenWhenTheAbortFails)
 {
     for (i32 idle : {0, kStatusTimeout}) {
         tScan scan(scanSettings(device));
+        scan.control(tFIFOSupervisor::kLoad);
         scan.control(tFIFOSupervisor::kStart);
         device.fifo->clearCalls();
         device.fifo->failWith("idle", idle);
@@ -376,6 +379,7 @@ TEST_F(FIFOSupervisor, StartCanWaitForTheSequencerToReachItsTrigger)
         tScan scan(settings);
         device.fifo->waitingFrom(c.from, c.failFrom, kStatusModuleAbsent);
         tStatus2 start;
+        scan.control(tFIFOSupervisor::kLoad);
         scan.task.control(tFIFOSupervisor::kStart, start);
         EXPECT_EQ(start.getCode(), c.code);
         device.fifo->waitingFrom(1, 99, 0);
@@ -389,6 +393,7 @@ TEST_F(FIFOSupervisor, StartCanWaitForTheSequencerToReachItsTrigger)
 TEST_F(FIFOSupervisor, ReportsAFailedQuestionAsAStatusEventThenIsDone)
 {
     tScan scan(scanSettings(device));
+    scan.control(tFIFOSupervisor::kLoad);
     scan.control(tFIFOSupervisor::kStart);
     letThreadsRun();
     device.fifo->failWith("done?", kStatusModuleAbsent);
@@ -401,6 +406,7 @@ TEST_F(FIFOSupervisor, ReportsAFailedQuestionAsAStatusEventThenIsDone)
 TEST_F(FIFOSupervisor, StaysArmedWhenItsIsDoneEventCouldNotBePosted)
 {
     tScan scan(scanSettings(device));
+    scan.control(tFIFOSupervisor::kLoad);
     scan.control(tFIFOSupervisor::kStart);
     letThreadsRun();
     scan.stream().refuseWrites(true);
@@ -415,6 +421,7 @@ TEST_F(FIFOSupervisor, StaysArmedWhenItsIsDoneEventCouldNotBePosted)
 TEST_F(FIFOSupervisor, GivesBackWhatItHoldsWhenItsEntryIsRemoved)
 {
     tScan scan(scanSettings(device));
+    scan.control(tFIFOSupervisor::kLoad);
     scan.control(tFIFOSupervisor::kStart);
     letThreadsRun();
     device.fifo->clearCalls();
@@ -435,17 +442,26 @@ TEST_F(FIFOSupervisor, NeverLosesWhatItHolds)
     {
         // Destroyed while reserved and running: everything is given back.
         tScan scan(scanSettings(device));
+        scan.control(tFIFOSupervisor::kLoad);
         scan.control(tFIFOSupervisor::kStart);
         scan.task.destroy();
         EXPECT_FALSE(device.anythingTaken());
         EXPECT_EQ(nTest::liveThreads(), 0u);
     }
     {
-        // Settings of another device while reserved: the release still gives back the first device.
+        // Settings of another device while reserved are refused and change nothing: the words
+        // loaded are the held device's, and the release gives back the first device.
         tScan scan(scanSettings(device));
+        tStatus2 own;
+        other.state->getRelayStateRef(own).setClosedRelaysOfBank(2, 0x4, own);  // com to ch2 closed there
         tFIFOSettings moved = scanSettings(other);
-        scan.task.supervisor()->deploy(&moved, scan.status);
-        EXPECT_EQ(scan.status.getCode(), 0);
+        tStatus2 refused;
+        scan.task.supervisor()->deploy(&moved, refused);
+        EXPECT_EQ(refused.getCode(), kStatusInvalidArgument);
+        EXPECT_EQ(scan.supervisor().settings().getDeviceGUID(own), device.guid);
+        scan.control(tFIFOSupervisor::kLoad);
+        EXPECT_EQ(device.fifo->loaded(), (tWords{kCom0, kWait112, kCom1, kWait112}));
+        EXPECT_TRUE(other.fifo->loaded().empty());
         tStatus2 again;
         scan.task.supervisor()->reserveResource(again);
         EXPECT_EQ(again.getCode(), kStatusInvalidArgument) << "a second reservation";

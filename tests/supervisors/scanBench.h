@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -162,10 +163,13 @@ public:
     void applyTiming(tStatus2& status) noexcept override
     {
         if (status.isFatal()) return;
+        if (beforeApply) beforeApply();
         applied.push_back(timing_);
     }
 
     std::vector<nQVKOR100::tTimingInfo> applied;
+    // Runs at the start of each apply, on the caller's thread: a test holds an apply there.
+    std::function<void()> beforeApply;
 
 private:
     nQVKOR100::tTimingInfo timing_;

@@ -23,6 +23,7 @@ using nQVFENRA110::tSoftwareAction;
 using nQVFENRA110::tSoftwareActionStream;
 using nQVHost::tCAArchitecture;
 using nQVHost::tTopology;
+using nQVULM100::brokerCast;
 using tEvents = std::vector<tSoftwareActionStream::tEvent>;
 
 constexpr tSoftwareActionStream::tEvent kIsDone{tSoftwareAction::tKind::kIsDoneEvent, 0};
@@ -398,6 +399,273 @@ TEST_F(ScanRoad, VOLXA2StepsItsSelectsAndACancelEndsTheScan)
     EXPECT_EQ(stream(task).events(), tEvents{kIsDone});
     task.release(status);
     EXPECT_FALSE(device.anythingTaken());
+}
+
+// A start runs only a list that its load accepted: after a refused load, or with no load since the
+// reservation, it is refused and moves nothing, on every family. Each refused load is one the
+// primitive takes part way: the CA2 FIFO keeps the words before an unroutable wait and has no end
+// word, the PXIA1 FIFO keeps what fits of an over-long list, and the VOLXA2 list is refused before
+// it is taken.
+TEST_F(ScanRoad, AStartRunsOnlyWhatItsLoadAccepted)
+{
+    auto refusedStart = [&](tPrimitiveTask& task) {
+        tStatus2 start;
+        task.control(tFIFOSupervisor::kStart, start);
+        EXPECT_EQ(start.getCode(), kStatusInvalidArgument);
+        tStatus2 armed;
+        task.control(tFIFOSupervisor::kIsWaitingForTrigger, armed);
+        EXPECT_EQ(armed.getCode(), kStatusFIFONotReady) << "nothing started";
+        letThreadsRun();
+        advance(100);
+        EXPECT_TRUE(stream(task).events().empty());
+    };
+    {
+        SCOPED_TRACE("CA2");
+        const char* commandClass = "nQVKOR100::nCA2CommandSeeds::tK41Command";
+        tCAScanModule module(tCAArchitecture::kCA2);
+        tStatus2 status;
+        auto* fifo = module.makePrimitive(status);
+        tRegisteredDevice device(guid, multiplexer(0, 8, u"mux4"), commandClass, *module.moduleStatus, fifo);
+        // No routable resource has chosen a trigger for the routed wait.
+        tFIFOSettings settings = settingsFor(guid, u"mux4", commandClass,
+            requests({connect(u"com", u"ch0"), action(tAction::kWaitForTrigger, kRoutedTrigger),
+                disconnect(u"com", u"ch0"), connect(u"com", u"ch1")}),
+            0);
+        tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+        task.configure(&settings, status);
+        task.reserve(map, status);
+        ASSERT_EQ(status.getCode(), 0);
+        refusedStart(task);  // no load since the reservation
+        tStatus2 load;
+        task.control(tFIFOSupervisor::kLoad, load);
+        EXPECT_EQ(load.getCode(), kStatusNoWaitTriggerWord);
+        EXPECT_EQ(module.sequencer().words().size(), 1u) << "the words before the wait, and no end word";
+        refusedStart(task);
+        EXPECT_FALSE(module.sequencer().isRunning());
+        EXPECT_FALSE(module.registers.isClosed(0));
+        task.release(status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_FALSE(device.anythingTaken());
+    }
+    {
+        SCOPED_TRACE("PXIA1");
+        tPXIA1ScanModule module;
+        tStatus2 status;
+        auto* fifo = module.makePrimitive(status);
+        tRegisteredDevice device(
+            guid, multiplexer(0, 8, u"pxia1 mux"), "nQVKOR100::tPXIA1Command", *module.moduleStatus, fifo);
+        // 600 steps of two words: a bank word and a wait; 1201 words with the end word.
+        tTerminalActions steps;
+        for (u32 step = 0; step < 600; ++step) {
+            steps.pushBack(step % 2 == 0 ? connect(u"com", u"ch0") : disconnect(u"com", u"ch0"));
+            steps.pushBack(action(tAction::kWaitForTrigger));
+        }
+        tFIFOSettings settings = settingsFor(guid, u"pxia1 mux", "nQVKOR100::tPXIA1Command", steps, 0);
+        tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+        task.configure(&settings, status);
+        task.reserve(map, status);
+        ASSERT_EQ(status.getCode(), 0);
+        ASSERT_EQ(brokerCast<tFIFOSupervisor>(task.object())->scanWords().size(), 1200u);
+        tStatus2 load;
+        task.control(tFIFOSupervisor::kLoad, load);
+        EXPECT_EQ(load.getCode(), kStatusFIFOWordLimit);
+        EXPECT_EQ(module.registers.fifo().size(), 1024u) << "what fits, without the end word";
+        refusedStart(task);
+        EXPECT_FALSE(module.registers.isRunning());
+        EXPECT_FALSE(module.registers.isClosed(0));
+        task.release(status);
+        EXPECT_FALSE(device.anythingTaken());
+    }
+    {
+        SCOPED_TRACE("VOLXA2");
+        const tGUID volxa2{std::array<u8, 16>{0x5C, 0xA2}};
+        tVOLXA2ScanModule module(volxa2);
+        tStatus2 status;
+        tCommandPtr fifoCommand = createCommand("nQVKOR100::tVOLXA2Command");
+        auto* fifo = module.makePrimitive(fifoCommand.get(), status);
+        tTopology topology = multiplexer(1, 32, u"K31/2-Wire 32x1 Mux");
+        topology.relay(u"cjtemp", 56);
+        topology.relay(u"1wire", 57);
+        topology.relay(u"hlselect", 58);
+        tRegisteredDevice device(volxa2, topology, "nQVKOR100::tVOLXA2Command", *module.moduleStatus, fifo);
+        auto scanOf = [&](std::u16string_view first, std::u16string_view second, u32 continuous) {
+            return settingsFor(volxa2, u"K31/2-Wire 32x1 Mux", "nQVKOR100::tVOLXA2Command",
+                requests({connect(u"com", first), action(tAction::kGenerateTrigger), action(tAction::kWaitForTrigger),
+                    disconnect(u"com", first), action(tAction::kSettle), connect(u"com", second),
+                    action(tAction::kGenerateTrigger), action(tAction::kWaitForTrigger)}),
+                continuous);
+        };
+        {
+            tFIFOSettings settings = scanOf(u"ch0", u"ch1", 1);
+            tPrimitiveTask first("nQVKOR100::tFIFOSupervisor");
+            first.configure(&settings, status);
+            first.reserve(map, status);
+            for (u32 code :
+                {tFIFOSupervisor::kLoad, tFIFOSupervisor::kStart, tFIFOSupervisor::kStop, tFIFOSupervisor::kEndScan})
+                run(first, code);
+            EXPECT_TRUE(module.registers.selects().empty()) << "the stop empties the module's list";
+            first.release(status);
+            ASSERT_EQ(status.getCode(), 0);
+        }
+        // A scan that is not continuous: refused by the load, and not run in place of the last one.
+        tFIFOSettings settings = scanOf(u"ch3", u"ch2", 0);
+        tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+        task.configure(&settings, status);
+        task.reserve(map, status);
+        ASSERT_EQ(status.getCode(), 0);
+        tStatus2 load;
+        task.control(tFIFOSupervisor::kLoad, load);
+        EXPECT_EQ(load.getCode(), kStatusFIFOLoadMode);
+        refusedStart(task);
+        EXPECT_TRUE(module.registers.selects().empty());
+        task.release(status);
+        EXPECT_FALSE(device.anythingTaken());
+    }
+}
+
+// Words that the CA sequencer takes for the end of its list are refused when the scan is prepared,
+// before anything is reserved or loaded: a wait on a trigger that maps to no source is the final
+// end word, and a CA1 word of bank 43 starts the list over.
+TEST_F(ScanRoad, ScanWordsThatWouldEndTheListAreRefusedWhenTheScanIsPrepared)
+{
+    {
+        SCOPED_TRACE("a wait on no source");
+        const char* commandClass = "nQVKOR100::nCA2CommandSeeds::tK41Command";
+        tCAScanModule module(tCAArchitecture::kCA2);
+        tStatus2 status;
+        auto* fifo = module.makePrimitive(status);
+        tRegisteredDevice device(guid, multiplexer(0, 8, u"mux4"), commandClass, *module.moduleStatus, fifo);
+        tFIFOSettings settings = settingsFor(guid, u"mux4", commandClass,
+            requests({connect(u"com", u"ch0"), action(tAction::kWaitForTrigger, 2), disconnect(u"com", u"ch0"),
+                connect(u"com", u"ch1")}),
+            0);
+        tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+        task.configure(&settings, status);
+        EXPECT_EQ(status.getCode(), kStatusInvalidArgument);
+        EXPECT_TRUE(brokerCast<tFIFOSupervisor>(task.object())->scanWords().empty());
+        EXPECT_FALSE(device.anythingTaken());
+        EXPECT_TRUE(module.sequencer().words().empty());
+    }
+    {
+        SCOPED_TRACE("CA1 bank 43");
+        tCA1ScanModule module(guid);
+        tStatus2 status;
+        auto* fifo = module.makePrimitive(status);
+        // com over ch0 to ch3 on the relays 344 to 347, the first four of bank 43.
+        tRegisteredDevice device(
+            guid, multiplexer(344, 348, u"mux4"), "nQVKOR100::tCA1Command", *module.moduleStatus, fifo);
+        tFIFOSettings settings = settingsFor(guid, u"mux4", "nQVKOR100::tCA1Command",
+            requests({connect(u"com", u"ch0"), action(tAction::kWaitForTrigger, kSoftwareTrigger),
+                disconnect(u"com", u"ch0"), connect(u"com", u"ch1"),
+                action(tAction::kWaitForTrigger, kSoftwareTrigger)}),
+            1);
+        tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+        task.configure(&settings, status);
+        EXPECT_EQ(status.getCode(), kStatusInvalidArgument);
+        EXPECT_TRUE(brokerCast<tFIFOSupervisor>(task.object())->scanWords().empty());
+        EXPECT_FALSE(device.anythingTaken());
+    }
+}
+
+// Lines 5 and 6 driven by one scan on a module of an interconnect bus. A load refused because
+// another holder drives line 6 keeps no line; once line 6 is free the same load goes through, and
+// loading it again after a stop finds its own lines given back first.
+TEST_F(ScanRoad, ALoadHoldsOnlyTheLinesOfItsOwnAcceptedList)
+{
+    const char* commandClass = "nQVKOR100::nCA2CommandSeeds::tK41Command";
+    tCAScanModule module(tCAArchitecture::kCA2);
+    tStatus2 status;
+    nQVSARP_1_4::nTest::resetInterconnect();
+    nQVSARP100::tInterconnectBusEndpoint* endpoint =
+        nQVSARP100::tInterconnectBusEndpointFactory::createByDevicePointer(module.device(), status, guid, {}, {}, {});
+    auto* fifo = module.makePrimitive(status, endpoint);
+    {
+        tRegisteredDevice device(guid, multiplexer(0, 8, u"mux4"), commandClass, *module.moduleStatus, fifo);
+        tFIFOSettings settings = settingsFor(guid, u"mux4", commandClass,
+            requests({connect(u"com", u"ch0"), action(tAction::kGenerateTrigger, kLine5),
+                action(tAction::kGenerateTrigger, kLine5 + 1), action(tAction::kWaitForTrigger, kSoftwareTrigger)}),
+            0);
+        tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+        task.configure(&settings, status);
+        task.reserve(map, status);
+        ASSERT_EQ(status.getCode(), 0);
+
+        auto& manager = nQVSARP_1_4::iDeviceInterconnectManager::getInstance();
+        nQVVEK100::tNString bus = nSARPHelpers::getTriggerBusName(endpoint, status);
+        nQVSARP100::tIntentWriter writer;
+        nQVSARP_1_4::tRouteHandle other = manager.requestRoute(bus.str(), 6, writer, status);
+        ASSERT_EQ(status.getCode(), 0);
+        tStatus2 refused;
+        task.control(tFIFOSupervisor::kLoad, refused);
+        EXPECT_EQ(refused.getCode(), kStatusTriggerRouteTaken);
+        ASSERT_EQ(nQVSARP_1_4::nTest::liveRoutes().size(), 1u) << "line 5 is given back";
+        EXPECT_EQ(module.mask->fifoPart(), 0u);
+        manager.undoRoute(other, status);
+        manager.returnRoute(other);
+
+        run(task, tFIFOSupervisor::kLoad);
+        EXPECT_EQ(nQVSARP_1_4::nTest::liveRoutes().size(), 2u);
+        run(task, tFIFOSupervisor::kStart);
+        run(task, tFIFOSupervisor::kStop);
+        run(task, tFIFOSupervisor::kLoad);
+        EXPECT_EQ(nQVSARP_1_4::nTest::liveRoutes().size(), 2u);
+        run(task, tFIFOSupervisor::kStart);
+        run(task, tFIFOSupervisor::kSoftwareTrigger);
+        EXPECT_EQ(module.sequencer().pulsedLines(), (std::vector<u32>{5, 6, 5, 6}));
+        run(task, tFIFOSupervisor::kStop);
+        run(task, tFIFOSupervisor::kEndScan);
+        EXPECT_TRUE(nQVSARP_1_4::nTest::liveRoutes().empty());
+        task.release(status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_FALSE(device.anythingTaken());
+    }
+    nQVSARP100::tInterconnectBusEndpointFactory::destroy(endpoint);
+}
+
+// A supervisor deleted while its scan runs stops the sequencer and gives back its line, as a cancel
+// does: the next scan on the device loads and runs.
+TEST_F(ScanRoad, ASupervisorDeletedWhileItsScanRunsEndsTheScan)
+{
+    const char* commandClass = "nQVKOR100::nCA2CommandSeeds::tK41Command";
+    tCAScanModule module(tCAArchitecture::kCA2);
+    tStatus2 status;
+    nQVSARP_1_4::nTest::resetInterconnect();
+    nQVSARP100::tInterconnectBusEndpoint* endpoint =
+        nQVSARP100::tInterconnectBusEndpointFactory::createByDevicePointer(module.device(), status, guid, {}, {}, {});
+    auto* fifo = module.makePrimitive(status, endpoint);
+    {
+        tRegisteredDevice device(guid, multiplexer(0, 8, u"mux4"), commandClass, *module.moduleStatus, fifo);
+        tFIFOSettings settings = settingsFor(guid, u"mux4", commandClass,
+            requests({connect(u"com", u"ch0"), action(tAction::kGenerateTrigger, kLine5),
+                action(tAction::kWaitForTrigger, kSoftwareTrigger)}),
+            1);
+        settings.setReserveHVAB(1, status);
+        {
+            tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+            task.configure(&settings, status);
+            task.reserve(map, status);
+            run(task, tFIFOSupervisor::kLoad);
+            run(task, tFIFOSupervisor::kStart);
+            ASSERT_TRUE(module.sequencer().isRunning());
+            task.destroy();
+        }
+        EXPECT_FALSE(module.sequencer().isRunning());
+        EXPECT_TRUE(nQVSARP_1_4::nTest::liveRoutes().empty());
+        EXPECT_FALSE(device.anythingTaken());
+        EXPECT_EQ(nQVVEK100::nTest::liveThreads(), 0u);
+
+        tPrimitiveTask next("nQVKOR100::tFIFOSupervisor");
+        next.configure(&settings, status);
+        next.reserve(map, status);
+        ASSERT_EQ(status.getCode(), 0) << "the scan lock is free";
+        run(next, tFIFOSupervisor::kLoad);
+        run(next, tFIFOSupervisor::kStart);
+        EXPECT_TRUE(module.sequencer().isRunning());
+        next.cancel(status);
+        next.release(status);
+        EXPECT_EQ(status.getCode(), 0);
+    }
+    nQVSARP100::tInterconnectBusEndpointFactory::destroy(endpoint);
 }
 
 }  // namespace

@@ -71,8 +71,11 @@ TEST_F(TimingSupervisor, AppliesTheSettingsAndPutsBackWhatThePrimitiveHad)
     EXPECT_EQ(device.timing->applied.size(), 3u);
 }
 
+// The refused values stay in the primitive for the length of the task only: the release puts back
+// what the primitive had, as a restore does.
 TEST_F(TimingSupervisor, ARefusedCloseSettlingTimeKeepsTheHardwareTiming)
 {
+    tTimingInfo before = device.timing->getTimingInfoRef(status);
     settings.getTimingInfoRef(status).setCloseSettlingTime(900, status);
     task.configure(&settings, status);
     task.reserve(map, status);
@@ -84,6 +87,21 @@ TEST_F(TimingSupervisor, ARefusedCloseSettlingTimeKeepsTheHardwareTiming)
     tStatus2 own;
     EXPECT_EQ(device.timing->getTimingInfoRef(own).getCloseSettlingTime(), 900u) << "kept, not applied";
     task.release(own);
+    EXPECT_EQ(own.getCode(), 0);
+    EXPECT_EQ(device.timing->getTimingInfoRef(own), before);
+    EXPECT_EQ(device.timing->applied, std::vector<tTimingInfo>{before});
+    EXPECT_FALSE(device.anythingTaken());
+
+    // A task that restored before its release is not restored again.
+    tPrimitiveTask restored("nQVKOR100::tTimingSupervisor");
+    restored.configure(&settings, own);
+    restored.reserve(map, own);
+    tStatus2 refused;
+    restored.control(tTimingSupervisor::kApply, refused);
+    restored.control(tTimingSupervisor::kRestore, own);
+    restored.release(own);
+    EXPECT_EQ(own.getCode(), 0);
+    EXPECT_EQ(device.timing->applied.size(), 2u);
 }
 
 TEST_F(TimingSupervisor, RefusesWhatItCannotServe)
@@ -156,7 +174,7 @@ TEST_F(TimingSupervisor, ForgetsItsPrimitiveWhenTheReleaseFails)
 
 class SoftwareTriggerSupervisor : public ::testing::Test {
 protected:
-    // FIFO supervisors under ids 3, 5 and 7 (devices 3, 5, 7), reserved and started, in the map.
+    // FIFO supervisors under ids 3, 5 and 7 (devices 3, 5, 7), reserved, loaded and started, in the map.
     SoftwareTriggerSupervisor()
     {
         for (u8 id : {3, 5, 7}) {
@@ -166,6 +184,7 @@ protected:
             tStatus2 own;
             scans.back()->configure(&scan, own);
             scans.back()->reserve(map, own);
+            scans.back()->control(tFIFOSupervisor::kLoad, own);
             scans.back()->control(tFIFOSupervisor::kStart, own);
             EXPECT_EQ(own.getCode(), 0);
             map.add(id, scans.back()->object());

@@ -12,6 +12,7 @@ public:
     using tStatus2 = nQVTESK100::tStatus2;
 
     nQVTESSEL100::tDeviceInfo* getDeviceInfo(u32, tStatus2& status) noexcept override { return refuse(status); }
+    void copyDeviceInfo(u32, nQVTESSEL100::tDeviceInfo&, tStatus2& status) noexcept override { refuse(status); }
     nQVTESSEL100::tCommandFIFOPrimitive* acquireCommandFIFO(tStatus2& status) noexcept override
     {
         return refuse(status);
@@ -39,7 +40,7 @@ public:
         return 0;
     }
     void registerBorrower(u32, nQVTESSEL100::iCarrierBorrower&, tStatus2& status) noexcept override { refuse(status); }
-    void unregisterBorrower(nQVTESSEL100::iCarrierBorrower&) noexcept override { }
+    u32 unregisterBorrower(nQVTESSEL100::iCarrierBorrower&) noexcept override { return 0; }
 
 private:
     static std::nullptr_t refuse(tStatus2& status) noexcept

@@ -45,6 +45,16 @@ public:
     tCoarseClock& operator=(const tCoarseClock&) = delete;
 };
 
+// For the scope, the context may not sleep: the sleeping time waster refuses to wait, as it does
+// where a kernel may not block.
+class tSleepingRefused {
+public:
+    tSleepingRefused() { nQVVEK100::nTest::allowSleeping(false); }
+    ~tSleepingRefused() { nQVVEK100::nTest::allowSleeping(true); }
+    tSleepingRefused(const tSleepingRefused&) = delete;
+    tSleepingRefused& operator=(const tSleepingRefused&) = delete;
+};
+
 // A PXI device (id kDeviceID) whose bus reaches `module`.
 class tPXIBench {
 public:

@@ -106,4 +106,43 @@ TEST_F(FIFOSupervisorOnThreads, ControlRequestsRaceThePollTimerAndARemovalCancel
     EXPECT_EQ(nTest::heldLocks(), 0u);
 }
 
+// Starts on the framework's thread, one after another, while another thread releases the scan:
+// a start that lands while the release joins the timer must not make a new one, so after each
+// release no timer thread is left to call the freed notifier.
+TEST_F(FIFOSupervisorOnThreads, AReleaseLeavesNoTimerWhateverStartsMeanwhile)
+{
+    constexpr u32 kReleases = 200;
+    nQVFENRA100::tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+    nQVFENRA100::tSupervisorMap map;
+    tFIFOSettings settings = scanSettings(device, 1);
+    u32 timersLeft = 0;
+    for (u32 round = 0; round < kReleases; ++round) {
+        tStatus2 status;
+        task.configure(&settings, status);
+        task.reserve(map, status);
+        task.control(tFIFOSupervisor::kLoad, status);
+        task.control(tFIFOSupervisor::kStart, status);
+        ASSERT_EQ(status.getCode(), 0) << "round " << round;
+        std::atomic<bool> released{false};
+        std::thread releaser([&] {
+            tStatus2 own;
+            task.release(own);
+            released = true;
+        });
+        while (!released) {
+            tStatus2 start;
+            task.control(tFIFOSupervisor::kStart, start);
+            EXPECT_TRUE(start.getCode() == 0 || start.getCode() == kStatusInvalidArgument) << start.getCode();
+        }
+        releaser.join();
+        timersLeft += nTest::liveThreads() != 0 ? 1 : 0;
+        // A timer left behind is stopped here, before the next round can find it.
+        tStatus2 own;
+        task.control(tFIFOSupervisor::kStop, own);
+    }
+    EXPECT_EQ(timersLeft, 0u);
+    EXPECT_FALSE(device.anythingTaken());
+    EXPECT_EQ(nTest::liveThreads(), 0u);
+}
+
 }  // namespace

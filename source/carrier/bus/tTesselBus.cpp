@@ -36,7 +36,20 @@ iTesselBus* tTesselBus::create(u16 carrierId, u32 deviceId, tStatus2& status) no
 tTesselBus::~tTesselBus()
 {
     // An owner that never closed the bus leaves the carrier nothing to call back.
-    if (registered_ != 0 && carrier_ != nullptr) carrier_->unregisterBorrower(*this);
+    tStatus2 dropped;
+    leaveCarrier(false, dropped);
+}
+
+tTesselBus::tEntry::tEntry(tTesselBus& bus, tStatus2& status) noexcept : bus_(bus)
+{
+    if (status.isFatal()) return;
+    entered_ = bus_.requests_.acquire(&bus_) == nKernel::kNtSuccess;
+    if (!entered_) setError(status, kStatusCarrierRefused);
+}
+
+tTesselBus::tEntry::~tEntry()
+{
+    if (entered_) bus_.requests_.release(&bus_);
 }
 
 bool tTesselBus::ready(tStatus2& status) const noexcept
@@ -72,6 +85,7 @@ tSlotPrimitive* tTesselBus::card(u32 n, u32 supply, tStatus2& status) const noex
 
 void tTesselBus::startCommandFIFO(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return;
     threadWanted_ = 1;
     if (simulated_ == 0) fifo_->start(status);
@@ -79,6 +93,7 @@ void tTesselBus::startCommandFIFO(tStatus2& status) noexcept
 
 void tTesselBus::stopCommandFIFO(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return;
     threadWanted_ = 0;
     if (simulated_ == 0) fifo_->stop(status);
@@ -86,6 +101,7 @@ void tTesselBus::stopCommandFIFO(tStatus2& status) noexcept
 
 void tTesselBus::writeCommands(const tWords& words, u64* executionTime, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return;
     if (executionTime == nullptr) return setError(status, kStatusCarrierRefused);
     *executionTime = 0;
@@ -94,12 +110,14 @@ void tTesselBus::writeCommands(const tWords& words, u64* executionTime, tStatus2
 
 u32 tTesselBus::isCommandFIFOEmpty(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return 0;
     return simulated_ != 0 ? 1 : fifo_->isEmpty(status);
 }
 
 u32 tTesselBus::getCommandFIFOStatus(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return 0;
     return simulated_ != 0 ? 0 : fifo_->isBusy(status);
 }
@@ -107,12 +125,14 @@ u32 tTesselBus::getCommandFIFOStatus(tStatus2& status) noexcept
 u32 tTesselBus::makeRelayCommand(
     u32 n, u32 bank, u32 action0, u32 action1, u32 action2, u32 action3, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (card(n, status) == nullptr) return kNoValue;
     return fifo_->makeRelayCommand(n, bank, action0, action1, action2, action3, status);
 }
 
 u32 tTesselBus::makeMarkerCommand(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return kNoValue;
     fifo_->getThreadIndex(status);  // refuses a FIFO that is not configured
     return status.isNotFatal() ? nCommandWord::kMarker : kNoValue;
@@ -120,6 +140,7 @@ u32 tTesselBus::makeMarkerCommand(tStatus2& status) noexcept
 
 u32 tTesselBus::makeSettleMarkerCommand(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return kNoValue;
     fifo_->getThreadIndex(status);
     return status.isNotFatal() ? nCommandWord::kSettleMarker : kNoValue;
@@ -127,6 +148,7 @@ u32 tTesselBus::makeSettleMarkerCommand(tStatus2& status) noexcept
 
 u32 tTesselBus::makeDelayCommand(u32 time, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return kNoValue;
     return fifo_->makeDelayCommand(time, status);
 }
@@ -135,24 +157,28 @@ u32 tTesselBus::makeDelayCommand(u32 time, tStatus2& status) noexcept
 
 u32 tTesselBus::getCarrierSlot(u32 n, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     tSlotPrimitive* slot = card(n, status);
     return slot != nullptr ? slot->getSlot(status) : kNoValue;
 }
 
 u32 tTesselBus::getProductID(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return kNoValue;
     return device_.getDeviceType(status);
 }
 
 u32 tTesselBus::getCardCount(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return 0;
     return static_cast<u32>(cards_.size());
 }
 
 nQVULM100::tGUID tTesselBus::getCarrierGUID(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return {};
     const tGUID* guid = carrier_->getCarrierInfo()->getGUID();
     return guid != nullptr ? guid->get() : nQVULM100::tGUID{};
@@ -160,6 +186,7 @@ nQVULM100::tGUID tTesselBus::getCarrierGUID(tStatus2& status) noexcept
 
 u32 tTesselBus::hasUnidentifiedCard(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return 0;
     return carrier_->hasUnidentifiedCard(status);
 }
@@ -168,24 +195,28 @@ u32 tTesselBus::hasUnidentifiedCard(tStatus2& status) noexcept
 
 u32 tTesselBus::getMaxCloseTime(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return kNoValue;
     return fifo_->getMaxCloseTime(status);
 }
 
 void tTesselBus::setCloseTime(u32 time, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return;
     for (u64 i = 0; i < cards_.size() && status.isNotFatal(); ++i) cards_[i]->setCloseTime(time, status);
 }
 
 void tTesselBus::setOpenTime(u32 time, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return;
     for (u64 i = 0; i < cards_.size() && status.isNotFatal(); ++i) cards_[i]->setOpenTime(time, status);
 }
 
 void tTesselBus::getMaxRelayTimes(u32* closeTime, u32* openTime, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return;
     if (closeTime == nullptr || openTime == nullptr) return setError(status, kStatusCarrierRefused);
     u32 close = 0;
@@ -203,37 +234,44 @@ void tTesselBus::getMaxRelayTimes(u32* closeTime, u32* openTime, tStatus2& statu
 
 void tTesselBus::acquireAnalogBus(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (ready(status)) manager_->acquirePoolSession(carrierId_, owner(), status);
 }
 
 void tTesselBus::releaseAnalogBus(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (ready(status)) manager_->releasePoolSession(carrierId_, owner(), status);
 }
 
 u32 tTesselBus::queryAnalogBusLine(u32 line, tReservationMode mode, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return kNoValue;
     return manager_->queryLine(carrierId_, owner(), line, mode, status);
 }
 
 void tTesselBus::reserveAnalogBusLine(u32 line, tReservationMode mode, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (ready(status)) manager_->reserveLine(carrierId_, owner(), line, mode, status);
 }
 
 void tTesselBus::unreserveAnalogBusLine(u32 line, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (ready(status)) manager_->unreserveLine(carrierId_, owner(), line, status);
 }
 
 void tTesselBus::releaseAllAnalogBusLines(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (ready(status) && manager_ != nullptr) manager_->releaseOwner(carrierId_, owner(), status);
 }
 
 u32 tTesselBus::getAnalogBusPoolID(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return kNoValue;
     return manager_->getPoolID(carrierId_, status);
 }
@@ -242,28 +280,33 @@ u32 tTesselBus::getAnalogBusPoolID(tStatus2& status) noexcept
 
 u32 tTesselBus::reservePower(u32 n, u32 supply, u32 amount, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     tSlotPrimitive* slot = card(n, supply, status);
     return slot != nullptr ? slot->reservePower(amount, status) : 0;
 }
 
 u32 tTesselBus::releasePower(u32 n, u32 supply, u32 amount, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     tSlotPrimitive* slot = card(n, supply, status);
     return slot != nullptr ? slot->releasePower(amount, status) : 0;
 }
 
 void tTesselBus::releaseAllPower(u32 n, u32 supply, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (tSlotPrimitive* slot = card(n, supply, status)) slot->releaseAllPower(status);
 }
 
 void tTesselBus::takeBackPower(u32 n, u32 supply, tPowerBooking booking, u32 amount, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (tSlotPrimitive* slot = card(n, supply, status)) slot->takeBackPower(booking, amount, status);
 }
 
 u32 tTesselBus::findCardWithPowerFlag(u32* found, u32 supply, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!supplyIsValid(supply, status)) return 1;
     if (found == nullptr) {
         setError(status, kStatusCarrierRefused);
@@ -282,24 +325,28 @@ u32 tTesselBus::findCardWithPowerFlag(u32* found, u32 supply, tStatus2& status) 
 
 u32 tTesselBus::getPowerFlagA(u32 n, u32 supply, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     tSlotPrimitive* slot = card(n, supply, status);
     return slot != nullptr ? slot->getCarrierPowerFault(status) : 1;
 }
 
 u32 tTesselBus::getPowerFlagB(u32 n, u32 supply, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     tSlotPrimitive* slot = card(n, supply, status);
     return slot != nullptr ? slot->getSlotPowerFault(status) : 1;
 }
 
 u32 tTesselBus::getSlotPowerValue(u32 n, u32 supply, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     tSlotPrimitive* slot = card(n, supply, status);
     return slot != nullptr ? slot->getPowerLimit(status) : kNoValue;
 }
 
 u32 tTesselBus::getCarrierPowerLimit(u32 supply, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!supplyIsValid(supply, status)) return kNoValue;
     return carrier_->getPowerLimit(status);
 }
@@ -308,6 +355,7 @@ u32 tTesselBus::getCarrierPowerLimit(u32 supply, tStatus2& status) noexcept
 
 u32 tTesselBus::readSlotRam(u32 n, u32 address, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     tSlotPrimitive* slot = card(n, status);
     if (slot == nullptr) return kNoValue;
     return simulated_ != 0 ? 0 : slot->readSlotRam(address, status);
@@ -315,12 +363,14 @@ u32 tTesselBus::readSlotRam(u32 n, u32 address, tStatus2& status) noexcept
 
 void tTesselBus::writeSlotRam(u32 n, u32 address, u32 value, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     tSlotPrimitive* slot = card(n, status);
     if (slot != nullptr && simulated_ == 0) slot->writeSlotRam(address, value, status);
 }
 
 void tTesselBus::relayCountCommand(u32 command, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status) || simulated_ != 0) return;
     switch (command) {
     case kCountCommand0: return carrier_->relayCountCommand0(status);
@@ -336,6 +386,7 @@ void tTesselBus::relayCountCommand(u32 command, tStatus2& status) noexcept
 // leaves simulation, so that its words move relays again.
 void tTesselBus::setSimulated(u32 simulated, tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return;
     u32 cardSimulated = device_.isSimulated(status);
     if (status.isFatal()) return;
@@ -347,12 +398,14 @@ void tTesselBus::setSimulated(u32 simulated, tStatus2& status) noexcept
 
 u32 tTesselBus::isSimulated(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return 0;
     return simulated_;
 }
 
 void tTesselBus::refresh(tStatus2& status) noexcept
 {
+    const tEntry entry(*this, status);
     if (!ready(status)) return;
     for (u64 i = 0; i < cards_.size() && status.isNotFatal(); ++i) cards_[i]->verifyCard(status);
     carrier_->readRelayCounts(status);
@@ -371,12 +424,11 @@ void tTesselBus::initialize(u16 carrierId, u32 deviceId, tStatus2& status) noexc
     carrierId_ = carrierId;
     deviceId_ = deviceId;
     if (carrier_ == nullptr) return;
-    const tDeviceInfo* record = carrier_->getDeviceInfo(deviceId, status);
-    if (record == nullptr) return;
-    device_ = *record;
-    if (failedToGrow(device_, status)) return;
+    carrier_->copyDeviceInfo(deviceId, device_, status);
     simulated_ = device_.isSimulated(status);
     if (status.isNotFatal() && device_.guid.isNull()) return setError(status, kStatusCarrierRefused);
+    // From its registration on the carrier may close the bus; the close waits for the rest of this.
+    const tEntry initializing(*this, status);
     carrier_->registerBorrower(deviceId, *this, status);
     if (status.isFatal()) return;
     registered_ = 1;
@@ -401,16 +453,33 @@ void tTesselBus::initialize(u16 carrierId, u32 deviceId, tStatus2& status) noexc
 void tTesselBus::close(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
-    if (registered_ != 0) carrier_->unregisterBorrower(*this);
+    if (registered_ == 0) return takeBack(status);
+    leaveCarrier(true, status);
+}
+
+void tTesselBus::leaveCarrier(bool giveBack, tStatus2& status) noexcept
+{
+    if (registered_ == 0) return;
     registered_ = 0;
-    takeBack(status);
+    // While this hold lasts the carrier cannot end a close of the bus, so the carrier is still
+    // there to be left.
+    if (requests_.acquire(this) == nKernel::kNtSuccess) {
+        iTesselCarrierServices* carrier = carrier_;
+        if (giveBack) takeBack(status);
+        u32 listed = carrier->unregisterBorrower(*this);
+        requests_.release(this);
+        if (listed != 0) return;
+    }
+    carrierClosed_.wait();
 }
 
 void tTesselBus::closeForCarrier(tStatus2& status) noexcept
 {
-    if (status.isFatal()) return;
-    registered_ = 0;
-    takeBack(status);
+    // Whatever the status holds, the requests inside are waited for and the waiting owner is told.
+    requests_.acquire(this);
+    requests_.releaseAndWait(this);
+    if (status.isNotFatal()) takeBack(status);
+    carrierClosed_.set();
 }
 
 // Each step runs on a status of its own, so that a failing one does not keep back the others. Only
@@ -439,7 +508,11 @@ void tTesselBus::takeBack(tStatus2& status) noexcept
     fifo_ = nullptr;
     if (manager_ != nullptr && wasInitialized != 0) {
         runAlways(status, [&](tStatus2& own) {
+            // The device's own thread may hold the session, between two requests of a list that the
+            // bus now refuses: the close takes it over, so that the lines and the session are given
+            // back whoever holds them, and the device's own unlock later changes nothing.
             manager_->acquirePoolSession(carrierId_, owner(), own);
+            if (own.getCode() == kStatusSessionHeldAlready) own.clear();
             if (own.isFatal()) return;
             tStatus2 released;
             manager_->releaseOwner(carrierId_, owner(), released);

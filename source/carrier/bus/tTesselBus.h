@@ -3,13 +3,16 @@
 // borrows a command-FIFO thread from the carrier's pool and routes the slots of the device's cards
 // to it; close gives all of that back and drops the device's analog-bus claims.
 //
-// The carrier, its record of the device, the thread and the slot primitives are borrowed. So that
-// the carrier never deletes them under an open bus, the bus registers itself with the carrier while
-// it holds them; a carrier that stops, or removes the device, closes the bus first, which then
-// refuses everything until it is initialised again.
+// The carrier, the thread and the slot primitives are borrowed; the device's record is copied. So
+// that the carrier never deletes them under an open bus, the bus registers itself with the carrier
+// while it holds them; a carrier that stops, or removes the device, closes the bus first, which then
+// refuses everything.
 //
 // One device driver owns the bus and calls it, with the device's primitives, on one thread at a
-// time; what the bus shares with other devices is locked where it lives.
+// time; what the bus shares with other devices is locked where it lives. The carrier's close comes
+// from the carrier's thread: every request holds the bus's remove lock from its first check to its
+// answer, and the close refuses new requests (-225400) and waits for those inside to leave before it
+// takes anything back. A bus that leaves while the carrier closes it waits for that close to end.
 #pragma once
 
 #include "carrier/analogBus/tAnalogBussesManager.h"
@@ -17,6 +20,7 @@
 #include "carrier/utility/tDeviceInfo.h"
 #include "interfaces/iTesselBus.h"
 #include "interfaces/iTesselCarrierServices.h"
+#include "platform/kernel/sync.h"
 
 namespace nQVTESSEL100 {
 
@@ -85,6 +89,20 @@ public:
     void closeForCarrier(tStatus2& status) noexcept override;
 
 private:
+    // A request inside the bus, from its first check to its answer; one that comes after the
+    // carrier's close is refused with -225400.
+    class tEntry {
+    public:
+        tEntry(tTesselBus& bus, tStatus2& status) noexcept;
+        ~tEntry();
+        tEntry(const tEntry&) = delete;
+        tEntry& operator=(const tEntry&) = delete;
+
+    private:
+        tTesselBus& bus_;
+        bool entered_ = false;
+    };
+
     bool ready(tStatus2& status) const noexcept;
     // The slot primitive of card n (1-based), or null with -225400.
     tSlotPrimitive* card(u32 n, tStatus2& status) const noexcept;
@@ -92,6 +110,9 @@ private:
     bool supplyIsValid(u32 supply, tStatus2& status) const noexcept;
     const tOwner& owner() const noexcept { return device_.guid.get(); }
     void takeBack(tStatus2& status) noexcept;
+    // Takes the bus off the carrier's list, giving back what it borrowed first when asked. When the
+    // carrier has taken the bus up to close it already, this waits until that close has ended.
+    void leaveCarrier(bool giveBack, tStatus2& status) noexcept;
 
     u32 initialized_ = 0;
     u32 simulated_ = 0;
@@ -102,8 +123,10 @@ private:
     tSlotList cards_;
     tCommandFIFOPrimitive* fifo_ = nullptr;
     tAnalogBussesManager* manager_ = nullptr;
-    u32 registered_ = 0;  // the carrier knows the bus as a borrower
+    u32 registered_ = 0;  // the bus has registered with the carrier and not left; the device's thread only
     u32 threadWanted_ = 0;  // the device's primitives want the thread to run
+    nKernel::tRemoveLock requests_;
+    nKernel::tEvent carrierClosed_;  // set when the carrier's close has ended
 };
 
 }  // namespace nQVTESSEL100

@@ -133,6 +133,15 @@ tDeviceInfo* tCarrierDriver::getDeviceInfo(u32 deviceId, tStatus2& status) noexc
     return devices_.get(deviceId, status);
 }
 
+void tCarrierDriver::copyDeviceInfo(u32 deviceId, tDeviceInfo& into, tStatus2& status) noexcept
+{
+    tLocked locked(*this);
+    if (const tDeviceInfo* record = devices_.get(deviceId, status)) {
+        into = *record;
+        failedToGrow(into, status);
+    }
+}
+
 tCommandFIFOPrimitive* tCarrierDriver::acquireCommandFIFO(tStatus2& status) noexcept
 {
     return fifoPool_.acquire(status);
@@ -160,31 +169,37 @@ void tCarrierDriver::pulseSlots(u32 registerIndex, u32 bits, tStatus2& status) n
 
 void tCarrierDriver::pulseSlotBit60(u32 slot, tStatus2& status) noexcept
 {
+    tLocked locked(*this);
     if (isReady(status) && slotExists(slot, status)) pulseSlots(nBaseRegister::kReg60, 1u << (slot - 1), status);
 }
 
 void tCarrierDriver::pulseSlotBit64(u32 slot, tStatus2& status) noexcept
 {
+    tLocked locked(*this);
     if (isReady(status) && slotExists(slot, status)) pulseSlots(nBaseRegister::kReg64, 1u << (slot - 1), status);
 }
 
 void tCarrierDriver::relayCountCommand0(tStatus2& status) noexcept
 {
+    tLocked locked(*this);
     if (isReady(status) && cardsStarted(status)) relayCount_.relayCountCommand0(status);
 }
 
 void tCarrierDriver::relayCountCommand1(tStatus2& status) noexcept
 {
+    tLocked locked(*this);
     if (isReady(status) && cardsStarted(status)) relayCount_.relayCountCommand1(status);
 }
 
 void tCarrierDriver::relayCountCommand2(tStatus2& status) noexcept
 {
+    tLocked locked(*this);
     if (isReady(status) && cardsStarted(status)) relayCount_.relayCountCommand2(status);
 }
 
 void tCarrierDriver::readRelayCounts(tStatus2& status) noexcept
 {
+    tLocked locked(*this);
     if (!isReady(status)) return;
     tRegister counts = baseMap_->at(nBaseRegister::kReg14);
     if (counts.readBits(kPendingCountsBit, 1, status) != 0) {
@@ -196,11 +211,13 @@ void tCarrierDriver::readRelayCounts(tStatus2& status) noexcept
 
 void tCarrierDriver::refreshExpansionBus(tStatus2& status) noexcept
 {
+    tLocked locked(*this);
     if (isReady(status)) expansionBus_.checkLinks(status);
 }
 
 u32 tCarrierDriver::getPowerLimit(tStatus2& status) noexcept
 {
+    tLocked locked(*this);
     if (!isReady(status)) return tPowerUsageTracker::kNone;
     if (!power_.isInitialized()) {
         setError(status, kStatusCarrierRefused);
@@ -211,6 +228,7 @@ u32 tCarrierDriver::getPowerLimit(tStatus2& status) noexcept
 
 u32 tCarrierDriver::hasUnidentifiedCard(tStatus2& status) noexcept
 {
+    tLocked locked(*this);
     if (!isReady(status)) return 0;
     u32 found = 0;
     forEachActiveCard(
@@ -224,27 +242,41 @@ u32 tCarrierDriver::hasUnidentifiedCard(tStatus2& status) noexcept
 
 void tCarrierDriver::registerBorrower(u32 deviceId, iCarrierBorrower& bus, tStatus2& status) noexcept
 {
+    tLocked locked(*this);
+    if (status.isNotFatal() && refusingBorrowers_ != 0) return setError(status, kStatusCarrierRefused);
     if (devices_.get(deviceId, status) == nullptr) return;
     if (!borrowers_.pushBack(tBorrower{deviceId, &bus})) setOutOfMemory(status);
 }
 
-void tCarrierDriver::unregisterBorrower(iCarrierBorrower& bus) noexcept
+u32 tCarrierDriver::unregisterBorrower(iCarrierBorrower& bus) noexcept
 {
-    for (u64 i = borrowers_.size(); i > 0; --i)
-        if (borrowers_[i - 1].bus == &bus) borrowers_.erase(i - 1);
+    tLocked locked(*this);
+    u32 listed = 0;
+    for (u64 i = borrowers_.size(); i > 0; --i) {
+        if (borrowers_[i - 1].bus != &bus) continue;
+        borrowers_.erase(i - 1);
+        listed = 1;
+    }
+    return listed;
 }
 
 void tCarrierDriver::closeBorrowers(u32 deviceId, tStatus2& status) noexcept
 {
-    // Each bus is forgotten before it is closed, so a bus that unregisters from its close finds
-    // nothing to remove; every pass removes one, whatever the close does.
+    // Each bus is forgotten under the lock before it is closed outside it: a bus that leaves from
+    // now on finds itself gone and waits for this close, and the close may wait for requests that
+    // take the lock. Every pass removes one, whatever the close does.
     for (;;) {
-        u64 found = borrowers_.size();
-        for (u64 i = 0; i < borrowers_.size() && found == borrowers_.size(); ++i)
-            if (deviceId == tDeviceInfo::kNoDeviceId || borrowers_[i].deviceId == deviceId) found = i;
-        if (found == borrowers_.size()) return;
-        iCarrierBorrower* bus = borrowers_[found].bus;
-        borrowers_.erase(found);
+        iCarrierBorrower* bus = nullptr;
+        {
+            tLocked locked(*this);
+            if (deviceId == tDeviceInfo::kNoDeviceId) refusingBorrowers_ = 1;
+            for (u64 i = 0; i < borrowers_.size() && bus == nullptr; ++i) {
+                if (deviceId != tDeviceInfo::kNoDeviceId && borrowers_[i].deviceId != deviceId) continue;
+                bus = borrowers_[i].bus;
+                borrowers_.erase(i);
+            }
+        }
+        if (bus == nullptr) return;
         runAlways(status, [&](tStatus2& own) { bus->closeForCarrier(own); });
     }
 }

@@ -11,7 +11,12 @@
 // manager; a bus that borrows the carrier's objects registers, and the carrier closes it before it
 // deletes them.
 //
-// The carrier takes no lock of its own: callers keep its requests and its services apart.
+// The carrier's requests come from one thread at a time, but the device buses of its devices call
+// its services from threads of their own. The carrier's lock guards what they share: the borrower
+// list, the device records, the strobes of the base map, the relay-count primitive with the ready
+// wait, and the expansion-bus check. It is held only inside one service, never while a bus is
+// closed or the analog-bus manager is called, so a bus's close can wait for the bus's own requests
+// without a cycle.
 #pragma once
 
 #include "carrier/primitives/tCommandFIFOPool.h"
@@ -29,6 +34,7 @@
 #include "interfaces/iTesselCarrierServices.h"
 #include "lib/registers/tPloxMarshal.h"
 #include "platform/fenra/iDriver.h"
+#include "platform/kernel/sync.h"
 
 namespace nQVTESSEL100 {
 
@@ -72,6 +78,7 @@ public:
 
     // iTesselCarrierServices
     tDeviceInfo* getDeviceInfo(u32 deviceId, tStatus2& status) noexcept override;
+    void copyDeviceInfo(u32 deviceId, tDeviceInfo& into, tStatus2& status) noexcept override;
     tCarrierInfo* getCarrierInfo() noexcept override { return &info_; }
     tCommandFIFOPrimitive* acquireCommandFIFO(tStatus2& status) noexcept override;
     void releaseCommandFIFO(tCommandFIFOPrimitive* fifo, tStatus2& status) noexcept override;
@@ -86,7 +93,7 @@ public:
     u32 getPowerLimit(tStatus2& status) noexcept override;
     u32 hasUnidentifiedCard(tStatus2& status) noexcept override;
     void registerBorrower(u32 deviceId, iCarrierBorrower& bus, tStatus2& status) noexcept override;
-    void unregisterBorrower(iCarrierBorrower& bus) noexcept override;
+    u32 unregisterBorrower(iCarrierBorrower& bus) noexcept override;
 
 private:
     struct tBorrower {
@@ -132,9 +139,22 @@ private:
     void clearSimulatedCard(u32 slot, tStatus2& status) noexcept;
     void undoSimulatedCard(u32 slot, tStatus2& status) noexcept;
     void checkNewDevice(const tDeviceInfo& device, tStatus2& status) noexcept;
-    // Closes the buses that borrow from the device, or from every device for kNoDeviceId.
+    // Closes the buses that borrow from the device, or from every device for kNoDeviceId; each
+    // close waits for the requests inside its bus to leave.
     void closeBorrowers(u32 deviceId, tStatus2& status) noexcept;
     void giveBackLines(const nQVULM100::tGUID& owner, tStatus2& status) noexcept;
+
+    // Holds the carrier's lock from construction to destruction.
+    class tLocked {
+    public:
+        explicit tLocked(tCarrierDriver& carrier) noexcept : lock_(carrier.lock_) { lock_.acquire(); }
+        ~tLocked() { lock_.release(); }
+        tLocked(const tLocked&) = delete;
+        tLocked& operator=(const tLocked&) = delete;
+
+    private:
+        nKernel::tKernelMutex& lock_;
+    };
 
     // The small handlers of the control requests.
     void handleRequest(
@@ -178,6 +198,8 @@ private:
     tDeviceObjectManager deviceNodes_;
     nQVKOR100::tHardwareFieldWait<tBaseRegisterMap, tReadyTimer> readyWait_;
     nQVVEK100::tVector<tBorrower> borrowers_;
+    u32 refusingBorrowers_ = 0;  // from a stop's close of the buses until the next start
+    nKernel::tKernelMutex lock_;
 };
 
 }  // namespace nQVTESSEL100

@@ -28,13 +28,20 @@ void tCarrierDriver::addDevice(iControlParameterBlock* input, tStatus2& status) 
             if (status.isFatal()) break;
         }
     }
-    devices_.add(device, status);
+    {
+        tLocked locked(*this);
+        devices_.add(device, status);
+    }
     bool recorded = status.isNotFatal();
     deviceNodes_.createDevice(device, status);
     if (status.isNotFatal()) return;
 
     // A refused device leaves the carrier as it was.
-    if (recorded) runAlways(status, [&](tStatus2& own) { devices_.remove(device.getDeviceId(own), own); });
+    if (recorded)
+        runAlways(status, [&](tStatus2& own) {
+            tLocked locked(*this);
+            devices_.remove(device.getDeviceId(own), own);
+        });
     for (u64 i = 0; i < setUp; ++i)
         runAlways(status, [&](tStatus2& own) { undoSimulatedCard(cards.map().begin()[i].key, own); });
 }
@@ -65,7 +72,10 @@ void tCarrierDriver::removeDevice(u32 deviceId, tStatus2& status) noexcept
         runAlways(status, [&](tStatus2& own) { giveBackLines(device->guid.get(), own); });
     }
     tCardInfoMap cards;
-    runAlways(status, [&](tStatus2& own) { cards = devices_.remove(deviceId, own); });
+    runAlways(status, [&](tStatus2& own) {
+        tLocked locked(*this);
+        cards = devices_.remove(deviceId, own);
+    });
     runAlways(status, [&](tStatus2& own) { deviceNodes_.removeDevice(deviceId, own); });
     if (info_.simulated == 0) return;
     for (const auto& entry : cards.map()) runAlways(status, [&](tStatus2& own) { clearSimulatedCard(entry.key, own); });
@@ -107,6 +117,7 @@ void tCarrierDriver::removeAllDevices(tStatus2& status) noexcept
 void tCarrierDriver::setUpSimulatedCard(const tCardInfo& card, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
+    tLocked locked(*this);
     if (card.simulated != 1) return setError(status, kStatusCardNotSimulated);
     if (info_.simulated == 0) return setError(status, kStatusCarrierNotSimulated);
     if (!slotExists(card.slot, status)) return;
@@ -118,6 +129,7 @@ void tCarrierDriver::setUpSimulatedCard(const tCardInfo& card, tStatus2& status)
 
 void tCarrierDriver::clearSimulatedCard(u32 slotNumber, tStatus2& status) noexcept
 {
+    tLocked locked(*this);
     if (!slotExists(slotNumber, status)) return;
     if (info_.simulated == 0) return setError(status, kStatusCarrierNotSimulated);
     tSlotPrimitive& slot = *slots_[slotNumber - 1];
@@ -130,6 +142,7 @@ void tCarrierDriver::clearSimulatedCard(u32 slotNumber, tStatus2& status) noexce
 // of a card that it refused.
 void tCarrierDriver::undoSimulatedCard(u32 slotNumber, tStatus2& status) noexcept
 {
+    tLocked locked(*this);
     if (!slotExists(slotNumber, status)) return;
     tSlotPrimitive& slot = *slots_[slotNumber - 1];
     if (slot.isActive(status) != 0) slot.deactivate(status);

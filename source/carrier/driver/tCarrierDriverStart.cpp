@@ -58,6 +58,10 @@ void tCarrierDriver::start(iControlParameterBlock* input, iControlParameterBlock
     // The Brindle window is written before the slot machinery's ready check: the bus is checked here.
     if (device_ == nullptr || capabilities_ == nullptr || bus_ == nullptr)
         return setError(status, kStatusCarrierRefused);
+    {
+        tLocked locked(*this);
+        refusingBorrowers_ = 0;
+    }
     programBrindleWindow(status);
     buildRegisterMaps(status);
     buildSlotMachinery(status);
@@ -260,6 +264,7 @@ u32 tCarrierDriver::computeBasePower(tStatus2& status) noexcept
 void tCarrierDriver::deactivateCards(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
+    tLocked locked(*this);
     for (u64 i = 0; i < slots_.size(); ++i) {
         tFlashAccessPrimitive* flash = entryAt(flashes_, i);
         runAlways(status, [&](tStatus2& own) {

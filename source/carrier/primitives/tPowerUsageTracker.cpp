@@ -73,6 +73,18 @@ void tPowerUsageTracker::release(u32 amount, tStatus2& status) noexcept
     used_ -= amount;
 }
 
+bool tPowerUsageTracker::canPutBack(u32 amount, tStatus2& status) const noexcept
+{
+    return ready(status) && u64{used_} + amount <= 0xFFFFFFFF;
+}
+
+void tPowerUsageTracker::putBack(u32 amount, tStatus2& status) noexcept
+{
+    if (!ready(status)) return;
+    if (u64{used_} + amount > 0xFFFFFFFF) return setError(status, kStatusCarrierRefused);
+    used_ += amount;
+}
+
 u32 tPowerUsageTracker::getUsage(tStatus2& status) const noexcept
 {
     if (!ready(status)) return kNone;

@@ -34,6 +34,10 @@ public:
     void reserve(u32 amount, tStatus2& status) noexcept;
     bool isReserved(u32 amount, tStatus2& status) const noexcept;
     void release(u32 amount, tStatus2& status) noexcept;
+    // A release taken back: the amount was in use before it, so it returns whatever the limit says
+    // now. Refused (-225400) only where the use would pass 32 bits.
+    bool canPutBack(u32 amount, tStatus2& status) const noexcept;
+    void putBack(u32 amount, tStatus2& status) noexcept;
     // Base plus reserved; -50175 when that passes 32 bits, which only a later setBase can bring about.
     u32 getUsage(tStatus2& status) const noexcept;
     u32 getBase(tStatus2& status) const noexcept;

@@ -319,15 +319,15 @@ void tSlotPrimitive::takeBackPower(tPowerBooking booking, u32 amount, tStatus2& 
     if (status.isFatal()) return;
     bool reserved = booking == tPowerBooking::kReserved;
     bool held = reserved ? tracker_.isReserved(amount, status) && carrierTracker_->isReserved(amount, status)
-                         : tracker_.canReserve(amount, status) && carrierTracker_->canReserve(amount, status);
+                         : tracker_.canPutBack(amount, status) && carrierTracker_->canPutBack(amount, status);
     if (status.isFatal()) return;
     if (!held) return setError(status, kStatusCarrierRefused);
     if (reserved) {
         tracker_.release(amount, status);
         carrierTracker_->release(amount, status);
     } else {
-        tracker_.reserve(amount, status);
-        carrierTracker_->reserve(amount, status);
+        tracker_.putBack(amount, status);
+        carrierTracker_->putBack(amount, status);
     }
 }
 

@@ -67,7 +67,8 @@ public:
     u32 reservePower(u32 amount, tStatus2& status) noexcept;
     u32 releasePower(u32 amount, tStatus2& status) noexcept;
     void releaseAllPower(tStatus2& status) noexcept;
-    // Both budgets take the booking back together or not at all (-225400); the fault flags stay.
+    // Both budgets take the booking back together or not at all (-225400); the fault flags stay. A
+    // release comes back whatever the limits say now: its relays still draw the power.
     void takeBackPower(tPowerBooking booking, u32 amount, tStatus2& status) noexcept;
     u32 getSlotPowerFault(tStatus2& status) noexcept;
     u32 getCarrierPowerFault(tStatus2& status) noexcept;

@@ -7,7 +7,6 @@ namespace {
 
 constexpr u32 kAllBits = 0xFFFFFFFF;
 constexpr u64 kFirstLoadPause = 7500;
-constexpr u64 kPollFloor = 40;
 
 }  // namespace
 
@@ -25,7 +24,10 @@ i32 tCA2AndVOLXA1EEPROMData::read(const tRegisterField& field, tStatus2& status)
 
 tCA1EEPROMData::tCA1EEPROMData(
     iHWStorage* eeprom, iHWStorage* control, iHWStorage* statusRegister, tStatus2& status) noexcept
-    : tCA2AndVOLXA1EEPROMData(eeprom, status), loadRequest_(control, 1, 1), loadBusy_(statusRegister, 2, 1)
+    : tCA2AndVOLXA1EEPROMData(eeprom, status),
+      poll_(kFirstLoadPause),
+      loadRequest_(control, 1, 1),
+      loadBusy_(statusRegister, 2, 1)
 {
 }
 
@@ -34,9 +36,10 @@ i32 tCA1EEPROMData::loadAndRead(const tRegisterField& field, tStatus2& status) n
     if (status.isFatal()) return -1;
     loadRequest_.set(1, status);
     if (loadRequest_.storage() != nullptr) loadRequest_.storage()->write(status);
-    tPollPlan plan;
+    tPollPlan plan(tPauseKind::kInterval);
     plan.pause = kFirstLoadPause;
-    plan.pauseFloor = kPollFloor;
+    plan.intervals = &poll_;
+    plan.lastLook = tLastLook::kWithdrawsTimeout;
     pollWithin(
         kLoadLimit, plan, [&](tStatus2& s) { return loadBusy_.get(s); }, [](u32 busy) { return busy == 0; }, status);
     i32 value = read(field, status);

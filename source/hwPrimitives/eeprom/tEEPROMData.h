@@ -5,6 +5,7 @@
 #pragma once
 
 #include "registers/tRegisterField.h"
+#include "utility/tAdaptivePollInterval.h"
 
 namespace nQVKOR100 {
 
@@ -49,6 +50,7 @@ public:
 private:
     i32 loadAndRead(const tRegisterField& field, tStatus2& status) noexcept;
 
+    tAdaptivePollInterval poll_;
     tRegisterField loadRequest_;
     tRegisterField loadBusy_;
 };

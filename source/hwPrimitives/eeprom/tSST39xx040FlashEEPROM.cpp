@@ -1,7 +1,5 @@
 #include "hwPrimitives/eeprom/tSST39xx040FlashEEPROM.h"
 
-#include "utility/tPreciseTimeout.h"
-
 #include <iterator>
 
 namespace nQVKOR100 {
@@ -29,8 +27,8 @@ constexpr u32 kUnlock2 = 0x2AAA;
 constexpr u8 kProgramCommand = 0xA0;
 constexpr u8 kEraseCommand = 0x80;
 constexpr u8 kSectorErase = 0x30;
-constexpr u64 kProgramWait = 50;  // microseconds
-constexpr u64 kEraseWait = 25000;
+constexpr u32 kProgramWait = 50;  // microseconds
+constexpr u32 kEraseWait = 25000;
 
 }  // namespace
 
@@ -115,7 +113,7 @@ void tSST39xx040FlashEEPROM::programByte(u32 address, u8 value, tStatus2& status
     writeByte(kUnlock2, 0x55);
     writeByte(kUnlock1, kProgramCommand);
     writeByte(address, value);
-    sleepAtLeast(kProgramWait, tTimeUnit::kMicroseconds);
+    wait_.waitFor(kProgramWait, status);
 }
 
 void tSST39xx040FlashEEPROM::read(u32 address, u32 count, u8* buffer, tStatus2& status) noexcept
@@ -145,7 +143,7 @@ void tSST39xx040FlashEEPROM::eraseSector(u32 address, tStatus2& status) noexcept
         writeByte(kUnlock1, 0xAA);
         writeByte(kUnlock2, 0x55);
         writeByte(address, kSectorErase);
-        sleepAtLeast(kEraseWait, tTimeUnit::kMicroseconds);
+        wait_.waitFor(kEraseWait, status);
     });
 }
 

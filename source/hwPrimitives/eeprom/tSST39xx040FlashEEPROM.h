@@ -10,6 +10,7 @@
 
 #include "platform/vek/deviceTree.h"
 #include "status/tStatus.h"
+#include "utility/tAdaptivePollInterval.h"
 
 namespace nQVKOR100 {
 
@@ -55,6 +56,7 @@ private:
 
     nQVVEK100::iDevice* device_ = nullptr;
     nQVVEK100::iBus* bus_ = nullptr;
+    tAdaptivePollInterval wait_;  // spins the fixed waits, which must hold in any context
     u32 controlWindow_ = 0;
     u32 flashWindow_ = 0;
     u32 saved_[5] = {};

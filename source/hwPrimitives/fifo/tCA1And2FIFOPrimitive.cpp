@@ -44,7 +44,9 @@ u32 tCA1And2FIFOPrimitive::translate(u32 word, tStatus2& status) const noexcept
     u32 configured = word == kRoutedWaitPlaceholder ? waitWord_
         : word == kRoutedOutputPlaceholder          ? generateWord_
                                                     : word;
-    if (configured == kNotConfigured && word != kNotConfigured && fifoData_->isSimulated() == 0)
+    // A routed source of 0 would turn the wait into the end word, which stops the list for good.
+    bool unusable = configured == kNotConfigured || (word == kRoutedWaitPlaceholder && configured == kFinalEnd);
+    if (unusable && word != kNotConfigured && fifoData_->isSimulated() == 0)
         setError(status, word == kRoutedWaitPlaceholder ? kStatusNoWaitTriggerWord : kStatusNoGenerateTriggerWord);
     return configured;
 }
@@ -52,6 +54,9 @@ u32 tCA1And2FIFOPrimitive::translate(u32 word, tStatus2& status) const noexcept
 void tCA1And2FIFOPrimitive::loadCommands(const tCommandList& commands, u32 continuous, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
+    // The lines of an earlier load are given back before this one routes its own: a list loaded
+    // again must not find its lines taken by itself.
+    if (!routes_.empty() || (mask_ != nullptr && mask_->fifoPart() != 0)) endScan(status);
     fifoReset_->set32(0, 32, 0, status);
     fifoReset_->write(status);
     u32 readLines = 0;  // waited on, to be routed
@@ -80,9 +85,14 @@ void tCA1And2FIFOPrimitive::loadCommands(const tCommandList& commands, u32 conti
         return;
     }
     routeLines(readLines, writeLines, status);
-    if (mask_ != nullptr) {
+    if (mask_ != nullptr && status.isNotFatal()) {
         mask_->setFIFOPart(driven);
         mask_->apply(status);
+    }
+    // A refused load keeps none of the lines it took.
+    if (status.isFatal()) {
+        tStatus2 own;
+        endScan(own);
     }
 }
 

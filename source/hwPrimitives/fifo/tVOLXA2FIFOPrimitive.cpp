@@ -6,6 +6,8 @@
 #include "status/raisers.h"
 #include "utility/tAdaptivePollInterval.h"
 
+#include <utility>
+
 namespace nQVKOR100 {
 
 namespace {
@@ -65,6 +67,7 @@ void tVOLXA2FIFOPrimitive::prepareScanSwitchState(tSwitchState& state, tStatus2&
     if (status.isFatal()) return;
     analogBusWords_.clear();
     analogBusWords_.clearFailed();
+    preparedAnalogBus_ = analogBus_;
     if (analogBus_ == 0) return;
     tRelayActions actions;
     bool fourWire = false;
@@ -84,29 +87,51 @@ void tVOLXA2FIFOPrimitive::loadCommands(const tCommandList& commands, u32 contin
         raiseStatus200192(deviceGUID_, status);
         return;
     }
-    // A new list starts at its first word, whatever the last one left.
-    list_ = commands;
-    cursor_ = 0;
-    selectCount_ = 0;
-    if (failedToGrow(list_, status)) {
-        list_.clear();
-        list_.clearFailed();
-        return;
-    }
-    for (u32 word : list_) {
+    // The list is checked before it replaces the loaded one: a refused load leaves the primitive as
+    // it was.
+    u32 selects = 0;
+    for (u32 word : commands) {
         u32 kind = kindOf(word);
         if (kind < kChannelSelect || kind > kSettleMarker) {
             setError(status, kStatusInvalidArgument);
             return;
         }
-        if (kind == kChannelSelect) ++selectCount_;
+        if (kind == kChannelSelect) ++selects;
     }
-    if (selectCount_ > kDepth) raiseStatus200201(deviceGUID_, kDepth, status);
+    if (selects > kDepth) {
+        raiseStatus200201(deviceGUID_, kDepth, status);
+        return;
+    }
+    tCommandList copy(commands);
+    if (failedToGrow(copy, status)) return;
+    // A new list starts at its first word, whatever the last one left.
+    list_ = std::move(copy);
+    cursor_ = 0;
+    selectCount_ = selects;
 }
 
 void tVOLXA2FIFOPrimitive::start(tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
+    // The scan's words were built for the analog bus as it was then; started with another setting it
+    // would run without the bus the driver reports, or with relays its words do not know of.
+    if (analogBus_ != preparedAnalogBus_) {
+        setError(status, kStatusInvalidArgument);
+        return;
+    }
+    runList(status);
+    // Only a clean start arms; a failed one stops what it began, so that no select list stays
+    // enabled on a scan that is not armed.
+    if (status.isNotFatal()) {
+        armed_ = 1;
+        return;
+    }
+    tStatus2 own;
+    stop(own);
+}
+
+void tVOLXA2FIFOPrimitive::runList(tStatus2& status) noexcept
+{
     listReset_.set(0, status);
     r1_->write(status);
     listReset_.set(1, status);
@@ -141,7 +166,7 @@ void tVOLXA2FIFOPrimitive::start(tStatus2& status) noexcept
     enable_.set(1, status);
     r1_->flush(status);
     moduleStatus_.waitUntilNotBusy(kBusyLimit, status);
-    if (analogBus_ != 0) {
+    if (preparedAnalogBus_ != 0) {
         connectAnalogBus(status);
         moduleStatus_.waitUntilNotBusy(kBusyLimit, status);
     }
@@ -156,8 +181,6 @@ void tVOLXA2FIFOPrimitive::start(tStatus2& status) noexcept
         run_.set(waitBeforeFirstSelect ? 0 : 1, status);
         r1_->flush(status);
     }
-    // Only a clean start arms.
-    if (status.isNotFatal()) armed_ = 1;
 }
 
 void tVOLXA2FIFOPrimitive::connectAnalogBus(tStatus2& status) noexcept

@@ -57,6 +57,8 @@ private:
 
     // The close settling time, or the larger settling time when it is unset, or 0.
     u32 settlingTime() const noexcept;
+    // Loads the selects into the module and hands the list over to it.
+    void runList(tStatus2& status) noexcept;
     void connectAnalogBus(tStatus2& status) noexcept;
     // Drives the bit to the opposite level and back, writing R1 each time.
     void toggle(tRegisterField& bit, tStatus2& status) noexcept;
@@ -80,6 +82,7 @@ private:
     tRegisterField power_;  // R4 bit 8
     tRegisterField hold_;  // R4 bit 9
     u32 analogBus_ = 0;
+    u32 preparedAnalogBus_ = 0;  // the flag as the last preparation read it, with analogBusWords_
     u32 armed_ = 0;
     u32 endOfStart_ = 0;
     u32 selectCount_ = 0;

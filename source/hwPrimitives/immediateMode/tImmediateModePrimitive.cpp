@@ -1,7 +1,5 @@
 #include "hwPrimitives/immediateMode/tImmediateModePrimitive.h"
 
-#include "utility/tPreciseTimeout.h"
-
 namespace nQVKOR100 {
 
 void tImmediateModePrimitive::setImmediateExecuteTime(u32, u32 time, tStatus2& status) noexcept
@@ -16,9 +14,9 @@ void tImmediateModePrimitive::clearImmediateExecuteTime(tStatus2& status) noexce
     if (status.isNotFatal()) timed_ = 0;
 }
 
-void tImmediateModePrimitive::waitMicroseconds(u64 time, tStatus2& status) noexcept
+void tImmediateModePrimitive::waitMicroseconds(u32 time, tStatus2& status) const noexcept
 {
-    if (status.isNotFatal() && time != 0) sleepAtLeast(time, tTimeUnit::kMicroseconds);
+    moduleStatus_.pollInterval().waitFor(time, status);
 }
 
 void tImmediateModePrimitive::waitCloseSettlingTime(tStatus2& status) const noexcept

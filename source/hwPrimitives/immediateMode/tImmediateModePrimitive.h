@@ -30,7 +30,8 @@ protected:
     // Waits one close settling time in software; an unset one waits the larger settling time, or
     // nothing when that is unset too.
     void waitCloseSettlingTime(tStatus2& status) const noexcept;
-    static void waitMicroseconds(u64 time, tStatus2& status) noexcept;
+    // Spins the time in the module status's poll intervals, so that the wait holds in any context.
+    void waitMicroseconds(u32 time, tStatus2& status) const noexcept;
 
     // A list starts with this many words to go to the module, the last of them at index
     // `toWrite - 1`; a wait that runs out before that word stops the list short of it.

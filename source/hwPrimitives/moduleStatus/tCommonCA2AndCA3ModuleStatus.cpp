@@ -29,9 +29,10 @@ void tCommonCA2AndCA3ModuleStatus::waitFor(
     u64 firstPause, u64 limit, Look&& look, u32 wanted, tStatus2& status) noexcept
 {
     checkModule(status);
-    tPollPlan plan;
+    tPollPlan plan(tPauseKind::kInterval);
     plan.pause = firstPause;
-    plan.pauseFloor = kPollFloor;
+    plan.intervals = &pollInterval();
+    plan.lastLook = tLastLook::kWithdrawsTimeout;
     pollWithin(
         limit, plan, look, [&](u32 value) { return value == wanted; }, status);
 }
@@ -112,9 +113,10 @@ void tCA3ModuleStatus::waitForCommandFIFORoom(u64 count, tStatus2& status) noexc
     if (status.isFatal()) return;
     if (count > kQueueWords) return setError(status, kStatusInvalidArgument);
     u64 limit = (count + 1) * timingInfo().getMaxSettlingTime();
-    tPollPlan plan;
+    tPollPlan plan(tPauseKind::kInterval);
     plan.pause = 0;
-    plan.pauseFloor = kPollFloor;
+    plan.intervals = &pollInterval();
+    plan.lastLook = tLastLook::kNone;
     pollWithin(
         limit, plan, [&](tStatus2& s) { return queuedCommands(s); },
         [&](u32 queued) { return queued <= kQueueWords - count; }, status);

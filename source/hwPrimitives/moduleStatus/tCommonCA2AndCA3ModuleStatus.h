@@ -50,8 +50,9 @@ public:
     void waitForBit4Set(tStatus2& status) noexcept;
 
 protected:
-    // The pattern of the waits: the module check, then looks until `wanted`, with pauses that start at
-    // `firstPause` and halve; -200221 when the last look after the limit still finds it otherwise.
+    // The pattern of the waits: the module check, then looks until `wanted`, with poll intervals that
+    // start at `firstPause` and halve; -200221 once the limit has passed, which only a clean last look
+    // that finds `wanted` withdraws.
     template <class Look> void waitFor(u64 firstPause, u64 limit, Look&& look, u32 wanted, tStatus2& status) noexcept;
     void waitForCheckedBit(u32 bit, u32 wanted, u64 firstPause, u64 limit, tStatus2& status) noexcept;
 

@@ -57,12 +57,11 @@ void tModuleStatus::restartSettleTimer(tStatus2& status) noexcept
 bool tModuleStatus::waitSettlePhase(u64 target, u64 slack, tPhaseMode mode, tStatus2& status) noexcept
 {
     u64 elapsed = settleWatch_.getElapsedTime(tTimeUnit::kMicroseconds, status);
-    tPollPlan plan;
-    plan.pauseFloor = kPollFloor;
+    tPollPlan plan(mode == tPhaseMode::kYielding ? tPauseKind::kYield : tPauseKind::kInterval);
     if (mode == tPhaseMode::kYielding) {
-        plan.kind = tPauseKind::kYield;
         plan.pause = 0;
     } else {
+        plan.intervals = &poll_;
         plan.pause = target >= elapsed ? (target - elapsed) / 2 : (target + slack - elapsed) / 4;
     }
     tPhaseTimer timer(settleWatch_, target + slack);
@@ -97,8 +96,7 @@ void tModuleStatus::waitSettledWithin(u64 limit, u32 minimum, u32 maximum, u32 r
 void tModuleStatus::waitNotBusyWithin(u64 limit, u32 retried, tStatus2& status) noexcept
 {
     if (refreshAndTestBusy(status) == 0 || status.isFatal()) return;
-    tPollPlan plan;
-    plan.kind = tPauseKind::kSpinThenYield;
+    tPollPlan plan(tPauseKind::kSpinThenYield);
     plan.pause = kSpinStep;
     plan.spinFor = kSpinSpan;
     tTimeoutTimer<tPreciseTimebase> timer;

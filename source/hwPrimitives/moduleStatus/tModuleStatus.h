@@ -10,6 +10,7 @@
 
 #include "interfaces/iModuleStatus.h"
 #include "interfaces/iTimingPrimitive.h"
+#include "utility/tAdaptivePollInterval.h"
 #include "utility/tStopwatch.h"
 
 namespace nQVKOR100 {
@@ -21,7 +22,6 @@ public:
     static constexpr u64 kSpinSpan = 10000;
     static constexpr u64 kSpinStep = 40;
     static constexpr u64 kSettleSlack = 1000;
-    static constexpr u64 kPollFloor = 40;
 
     explicit tModuleStatus(iTimingPrimitive& timing) noexcept : timing_(timing) { }
 
@@ -49,6 +49,8 @@ public:
         return timing_.getTimingInfoRef(own);
     }
     bool settleTimerRunning() const noexcept { return settleWatch_.isRunning(); }
+    // The steps of the polling loops of the module status and of the primitives that wait on it.
+    tAdaptivePollInterval& pollInterval() noexcept { return poll_; }
 
 private:
     enum class tPhaseMode : u32 { kYielding, kPolling };
@@ -57,6 +59,7 @@ private:
 
     iTimingPrimitive& timing_;
     tPreciseTimer settleWatch_;
+    tAdaptivePollInterval poll_;
 };
 
 }  // namespace nQVKOR100

@@ -16,13 +16,15 @@ void tPXIA1ModuleStatus::waitUntilSettled(u64 limit, tStatus2& status) noexcept
     if (status.isFatal()) return;
     tTimeoutTimer<tEfficientTimebase> timer;
     timer.start(limit, tTimeUnit::kMicroseconds, status);
+    tPollPlan plan(tPauseKind::kYield);  // with no pause: the looks follow each other at once
     tPollOutcome outcome = pollUntil(
-        timer, tPollPlan{}, [&](tStatus2& s) { return refreshAndTestBusy(s); }, [](u32 busy) { return busy == 0; },
-        status);
+        timer, plan, [&](tStatus2& s) { return refreshAndTestBusy(s); }, [](u32 busy) { return busy == 0; }, status);
     if (status.isFatal()) return;
     // Still busy once the limit has passed, also when it passed exactly.
     if (!outcome.reached) return setError(status, kStatusTimeout);
-    sleepAtLeast(0, tTimeUnit::kMicroseconds);
+    // One or two steps of the precise time base, spun: a module wait holds in any context.
+    tPreciseSpinTimeout pause(0, tTimeUnit::kMicroseconds, true, status);
+    pause.waitForExpiration(status);
 }
 
 void tPXIA1ModuleStatus::waitUntilNotBusy(u64, tStatus2& status) noexcept
@@ -37,9 +39,10 @@ void tPXIA1ModuleStatus::waitUntilReady(tStatus2& status) noexcept
     const tTimingInfo& timing = timingInfo();
     u64 close = timing.getCloseSettlingTime();
     if (close == tTimingInfo::kNotSet) close = settlingTimeOrZero(timing.getMaxSettlingTime());
-    tPollPlan plan;
+    tPollPlan plan(tPauseKind::kInterval);
     plan.pause = close / 2;
-    plan.pauseFloor = kPollFloor;
+    plan.intervals = &pollInterval();
+    plan.lastLook = tLastLook::kWithdrawsTimeout;
     pollWithin(
         2 * close, plan, [&](tStatus2& s) { return ready_.get(s); }, [](u32 ready) { return ready == 1; }, status);
 }

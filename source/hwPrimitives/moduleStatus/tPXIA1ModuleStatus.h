@@ -20,7 +20,7 @@ public:
     }
 
     u32 isBusy(tStatus2& status) noexcept override;
-    // Polls the busy test until the limit, then lets one step of the precise time base pass.
+    // Polls the busy test until the limit, then spins one step of the precise time base.
     void waitUntilSettled(u64 limit, tStatus2& status) noexcept override;
     using tModuleStatus::waitUntilSettled;
     // -223100: the module tells only when it is ready (waitUntilReady).

@@ -79,7 +79,7 @@ public:
         // Most of the delay; the polls find the rest. A delay of 1 to 3 units still sleeps (for 0
         // units, which lasts one step of the precise time base), so it is not the poll's first pause.
         if (settings_.initialDelay != 0) sleepAtLeast(settings_.initialDelay / 4 * 3, settings_.unit);
-        tPollPlan plan;
+        tPollPlan plan(tPauseKind::kSleep);  // the carrier's waits sleep; a refused sleep is dropped
         plan.pause = settings_.pollInterval == tFieldWaitSettings::kNoPollInterval ? tPollPlan::kNoPause
                                                                                    : settings_.pollInterval;
         plan.unit = settings_.unit;

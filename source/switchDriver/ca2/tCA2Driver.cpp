@@ -62,9 +62,11 @@ tTopographyKind topographyOf(tCA2Driver::tBus bus, u32 frontTrigger) noexcept
 
 void waitUntilResetDone(iHWStorage& statusRegister, tStatus2& status) noexcept
 {
-    tPollPlan plan;
+    tAdaptivePollInterval intervals;
+    tPollPlan plan(tPauseKind::kInterval);
     plan.pause = kResetFirstPause;
-    plan.pauseFloor = tAdaptivePollInterval::kStep;
+    plan.intervals = &intervals;
+    plan.lastLook = tLastLook::kWithdrawsTimeout;
     auto busy = [&](tStatus2& own) { return statusRegister.get32(kResetBusy, 1, own); };
     pollWithin(
         kResetLimit, plan, busy, [](u32 value) { return value == 0; }, status);

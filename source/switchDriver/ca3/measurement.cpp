@@ -30,13 +30,14 @@ constexpr u32 kMeasuringProducts[] = {30301, 30302, 30138, 30139, 30303, 30304, 
 constexpr i32 kSimulatedValue = 92;
 constexpr u64 kFirstPause = 500;
 constexpr u64 kLimit = 1000;
-constexpr u64 kPollFloor = 40;
 
-tPollPlan measurementPlan() noexcept
+// Intervals from 500 halving to 40. Once the limit has passed the condition is looked at once more
+// on the caller's status, and only a look that still misses it is the timeout.
+tPollPlan measurementPlan(tAdaptivePollInterval& intervals) noexcept
 {
-    tPollPlan plan;
+    tPollPlan plan(tPauseKind::kInterval);
     plan.pause = kFirstPause;
-    plan.pauseFloor = kPollFloor;
+    plan.intervals = &intervals;
     return plan;
 }
 
@@ -84,8 +85,9 @@ void tCA3Driver::waitMeasurementIdle(tStatus2& status) noexcept
     tHWStorageWithSimulation& statusRegister = *reg(2);
     u32 present = statusRegister.get32(kMeasurementBit, 1, status);
     if (status.isNotFatal() && present != 1) return raiseStatus200193(driverGUID, status);
+    tAdaptivePollInterval intervals;
     pollWithin(
-        kLimit, measurementPlan(), [&](tStatus2& s) { return statusRegister.get32(kMeasuringBit, 1, s); },
+        kLimit, measurementPlan(intervals), [&](tStatus2& s) { return statusRegister.get32(kMeasuringBit, 1, s); },
         [](u32 measuring) { return measuring == 0; }, status);
 }
 
@@ -103,9 +105,10 @@ void tCA3Driver::waitMeasurementDone(tStatus2& status) noexcept
     if (status.isFatal()) return;
     u32 present = reg(2)->get32(kMeasurementBit, 1, status);
     if (status.isNotFatal() && present != 1) return raiseStatus200193(driverGUID, status);
+    tAdaptivePollInterval intervals;
     pollWithin(
-        kLimit, measurementPlan(), [&](tStatus2& s) { return readMeasureDone(s); }, [](u32 done) { return done == 1; },
-        status);
+        kLimit, measurementPlan(intervals), [&](tStatus2& s) { return readMeasureDone(s); },
+        [](u32 done) { return done == 1; }, status);
 }
 
 }  // namespace nQVKOR100

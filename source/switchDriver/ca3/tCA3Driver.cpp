@@ -188,10 +188,11 @@ void tCA3Driver::pulseAndWaitIdle(tStatus2& status) noexcept
     reg(1)->flush(status);
     tHWStorageWithSimulation* statusRegister = required(reg(2), status);
     if (statusRegister == nullptr) return;
-    tPollPlan plan;
+    tAdaptivePollInterval intervals;
+    tPollPlan plan(tPauseKind::kInterval);
     plan.pause = kPulseFirstPause;
-    plan.pauseFloor = tAdaptivePollInterval::kStep;
-    plan.lastLook = false;
+    plan.intervals = &intervals;
+    plan.lastLook = tLastLook::kNone;
     pollWithin(
         kPulseLimit, plan, [&](tStatus2& own) { return statusRegister->get32(kBusyBit, 1, own); },
         [](u32 busy) { return busy == 0; }, status);

@@ -64,6 +64,20 @@ TEST_F(ParallelFlash, ErasesAndProgramsThroughTheCommandCyclesAndReadsTheImageBa
     EXPECT_EQ(bench.model.controlWrites()[3], (std::pair<u32, u32>{0xC4, (0xF4u & ~0x74u) | 0x8B}));
 }
 
+// The fixed waits spin: where the context may not sleep, the chip still gets its time per byte.
+TEST_F(ParallelFlash, ProgrammingWaitsForTheChipWhereSleepingIsRefused)
+{
+    tBytes image = {0x12, 0x34};
+    tStatus2 status;
+    nQVTest::tSleepingRefused refused;
+    u64 start = nQVTest::tVirtualClock::nowUs();
+    flash.program(0x1000, 2, image.data(), status);
+    EXPECT_GE(nQVTest::tVirtualClock::nowUs() - start, 2 * 50u);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(chip.violations, 0u);
+    EXPECT_EQ(tBytes(chip.memory().begin() + 0x1000, chip.memory().begin() + 0x1002), image);
+}
+
 TEST_F(ParallelFlash, EachByteSelectsItsPageFirst)
 {
     chip.memory()[0x12345] = 0x77;

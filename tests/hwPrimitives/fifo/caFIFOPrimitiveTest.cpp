@@ -98,10 +98,15 @@ TEST_P(CAFIFOPrimitive, PlaceholdersTakeTheRoutedWordsOrStopTheLoad)
 
     struct tCase {
         u32 placeholder;
+        u32 routedWait;
         i32 code;
     };
-    for (tCase c : {tCase{0x2C000006, kStatusNoWaitTriggerWord}, tCase{0x2D000006, kStatusNoGenerateTriggerWord}}) {
+    // A wait routed to source 0 would be the end word: it counts as no routed wait.
+    for (tCase c : {tCase{0x2C000006, 0xFFFFFFFF, kStatusNoWaitTriggerWord},
+             tCase{0x2D000006, 0xFFFFFFFF, kStatusNoGenerateTriggerWord},
+             tCase{0x2C000006, kFinalEnd, kStatusNoWaitTriggerWord}}) {
         tPrimitivePtr unrouted(module.makePrimitive(status));
+        unrouted->setConfiguredWaitForTriggerWord(c.routedWait);
         tStatus2 load;
         unrouted->loadCommands(listOf({kClose0, c.placeholder, kClose1}), 0, load);
         EXPECT_EQ(load.getCode(), c.code);

@@ -250,11 +250,20 @@ TEST_F(VOLXA2FIFOPrimitive, RefusesListsItCannotScan)
         {{select(1), 0xE0000000}, 1, kStatusInvalidArgument},
         {tooMany, 1, kStatusFIFOWordLimit},
     };
+    primitive->loadCommands(listOf({select(3), kWaitPoint, select(5), kWaitPoint}), 1, status);
     for (const tCase& c : cases) {
         tStatus2 refused;
         primitive->loadCommands(listOf(c.words), c.continuous, refused);
         EXPECT_EQ(refused.getCode(), c.code);
         EXPECT_EQ(guidItems(refused), c.code == kStatusInvalidArgument ? 0u : 1u);
+        // A refused load leaves the primitive as it was: the list loaded before is the one that starts.
+        u32 loaded = 0, free = 0, bits = 0;
+        primitive->getFIFOSpace(loaded, free, bits, status);
+        EXPECT_EQ(loaded, 2u);
+        primitive->start(status);
+        EXPECT_EQ(module.registers.selects(), (tWords{3, 5}));
+        primitive->stop(status);
+        ASSERT_EQ(status.getCode(), 0);
     }
 }
 
@@ -266,6 +275,7 @@ TEST_F(VOLXA2FIFOPrimitive, OnlyACleanStartArms)
     primitive->start(start);
     EXPECT_EQ(start.getCode(), kStatusTimeout);
     EXPECT_EQ(primitive->isArmed(status), 0u);
+    EXPECT_TRUE(module.registers.selects().empty()) << "the failed start stopped the list it loaded";
     tStatus2 step;
     primitive->softwareTrigger(step);
     EXPECT_EQ(step.getCode(), kStatusFIFONotReady) << "no step after a failed start";

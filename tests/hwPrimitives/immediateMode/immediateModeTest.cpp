@@ -205,6 +205,26 @@ TEST_F(PXICAModule, CA2TimedModeWaitsTheSettlingTimeInsteadOfWritingDelays)
     expectRelaysAsRecorded(*state, kRelays, [&](u32 n) { return registers->isClosed(n); });
 }
 
+// The software waits of the timed mode spin: they hold where the context may not sleep.
+TEST_F(PXICAModule, CA2TimedWaitsHoldWhereSleepingIsRefused)
+{
+    bringUp(tCAArchitecture::kCA2, false, "nQVKOR100::nCA2CommandSeeds::tXX42Command");
+    tStatus2 status;
+    primitive->setImmediateExecuteTime(1000000, 4000, status);
+    tCommandList list;
+    for (u32 word : {0x3E000000u, 0x3C000FA0u, 0x0002FFFDu, 0x2F000588u}) list.pushBack(word);
+    tSleepingRefused refused;
+    primitive->setCommands(list, status);
+    u64 done = tVirtualClock::nowUs();
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(registers->writesTo(tCARegisters::kCommand), (tWords{0x3E000000, 0x0002FFFD}));
+    EXPECT_GE(gapsBetweenWrites(*registers, tCARegisters::kCommand).at(0), 4000u);  // the hold word's 0xFA0
+    // The delay word and the final settle: one close settling time each after the last word.
+    ASSERT_TRUE(registers->log().back().write);
+    EXPECT_GE(done - registers->log().back().atNs / 1000, 2 * kCloseSettling);
+    EXPECT_EQ(registers->overlaps, 0u);
+}
+
 TEST_F(PXICAModule, CA2TimedModeWaitsTheLargerSettlingTimeWhenTheCloseOneIsNotSet)
 {
     bringUp(tCAArchitecture::kCA2, false, "nQVKOR100::nCA2CommandSeeds::tXX42Command", tTimingInfo::kNotSet);

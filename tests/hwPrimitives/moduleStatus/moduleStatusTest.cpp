@@ -143,15 +143,16 @@ TEST_F(CAModuleStatus, ASettleWaitPollsAroundEachSettlingTimeAndYieldsBetween)
     ASSERT_GE(looks.size(), 2u);
     EXPECT_GE(looks.back(), 30000u);
     // The longest pause that begins in each window: a first interval of half the time to the target,
-    // or a yield.
+    // or a yield. A spun interval lasts up to a twentieth more than its steps measure: the clock reads
+    // between the steps move the virtual clock too.
     struct tWindow {
         u64 from;
         u64 to;
         u64 longestAtLeast;
         u64 longestAtMost;
     };
-    for (tWindow w : {tWindow{0, 100, 2500, 2600}, tWindow{100, 6000, 1250, 1300}, tWindow{6100, 9900, 0, 20},
-             tWindow{9950, 10100, 5000, 5100}, tWindow{10100, 21000, 2500, 2600}, tWindow{21100, 29900, 0, 20}}) {
+    for (tWindow w : {tWindow{0, 100, 2500, 2650}, tWindow{100, 6000, 1250, 1330}, tWindow{6100, 9900, 0, 20},
+             tWindow{9950, 10100, 5000, 5300}, tWindow{10100, 21000, 2500, 2650}, tWindow{21100, 29900, 0, 20}}) {
         SCOPED_TRACE(w.from);
         u64 longest = 0;
         for (u64 i = 0; i + 1 < looks.size(); ++i)
@@ -188,6 +189,36 @@ TEST_F(CAModuleStatus, InvalidateWaitsForAnIdleReadyModuleThenReadsTheRefreshReg
     tStatus2 never;
     waiting.invalidate(never);
     EXPECT_EQ(never.getCode(), kStatusTimeout);
+}
+
+// A wait that runs out looks once more on a status of its own: a module that is gone by then leaves
+// the timeout, not its own error, and only a clean look that finds the bit withdraws the timeout.
+TEST_F(CAModuleStatus, TheLastLookOfAWaitThatRanOutKeepsTheTimeoutUnlessItFindsTheBit)
+{
+    tCA2ModuleStatusPXI moduleStatus(*statusRegister, *refresh, timing, 1, 0);
+    registers.faults.staysBusy = true;  // alive (bit 13), and bit 5 never comes
+    u64 before = registers.accesses();
+    tStatus2 stuck;
+    moduleStatus.waitForBit5Set(stuck);
+    EXPECT_EQ(stuck.getCode(), kStatusTimeout);
+    u64 looks = registers.accesses() - before;  // the same wait again makes the same looks
+
+    struct tCase {
+        const char* lastLook;
+        nQVHost::tFaults faults;
+        i32 expected;
+    };
+    const tCase cases[] = {
+        {"reads all ones", {.staysBusy = true, .readsAllOnes = true}, kStatusTimeout}, {"finds the bit", {}, 0}};
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.lastLook);
+        registers.faults = {.staysBusy = true};
+        registers.faultsFromAccess(registers.accesses() + looks, c.faults);
+        tStatus2 status;
+        moduleStatus.waitForBit5Set(status);
+        EXPECT_EQ(status.getCode(), c.expected);
+        registers.faultsFromAccess(0, {});
+    }
 }
 
 // The status-register checks, on simulated images.

@@ -392,7 +392,7 @@ TEST_F(CA3Driver, AnImageThatCannotBeWrittenWhollyLeavesTheChipUntouched)
 TEST_F(CA3Driver, AnImageThatReadsBackWrongLeavesTheMarkInvalid)
 {
     auto driver = configured();
-    chip.programTime = 80;  // longer than the driver waits: bytes are lost
+    chip.programTime = 150;  // longer than the two 40-microsecond steps the driver waits: bytes are lost
     tStatus2 status;
     writeImage(*driver, 64, tBytes(64, 0x00), status);
     EXPECT_EQ(status.getCode(), kStatusFlashVerify);

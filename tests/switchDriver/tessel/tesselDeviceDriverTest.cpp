@@ -176,6 +176,78 @@ TEST(TesselDeviceDriver, ARefusalOfTheCarriersBudgetNamesTheCarrierAndTakesBackE
     EXPECT_FALSE(device.closed(1, 0));
 }
 
+// A call that fails after its first drive was booked gives the booking back with the relay state,
+// whichever action ends it.
+TEST(TesselDeviceDriver, AFailedCallGivesBackThePowerOfItsEarlierDrives)
+{
+    using nQVHost::nActionType::kCloseRelay;
+    struct tCase {
+        u32 type;
+        i32 code;
+    };
+    const tCase cases[] = {
+        {nQVHost::nActionType::kConnect, -223100},  // a type that no relay-action list holds
+        {nQVHost::nActionType::kWaitForTrigger, -200193},
+    };
+    for (const tCase& c : cases) {
+        tTesselCachesWarm warm;
+        tLeakCheck leaks;
+        tBench device({3}, {.banks = 2});
+        tStatus2 status;
+        device.configure(status);
+        device.requests->resetSwitch(status);
+        ASSERT_EQ(status.getCode(), 0) << c.type;
+        const u64 executed = device.executedWords().size();
+
+        tStatus2 failed;
+        device.requests->executeRelayActions(
+            {{kCloseRelay, tBench::relay(1, 0)}, {c.type, tBench::relay(1, 4)}}, failed);
+        EXPECT_EQ(failed.getCode(), c.code) << c.type;
+        EXPECT_EQ(device.slotPower(1), 0u) << c.type;
+        EXPECT_EQ(device.executedWords().size(), executed) << c.type;
+        tStatus2 query;
+        auto states = device.requests->relayStates({tBench::relay(1, 0)}, query);
+        ASSERT_EQ(states.size(), 1u) << c.type;
+        EXPECT_EQ(states[0].position, nQVHost::kRelayOpen) << c.type;
+    }
+}
+
+// A card of class 2 joins the simulated carrier and brings its limit down to 3900, below the 4000
+// that the device's 80 closed relays hold. A call that opens one relay and then closes another is
+// refused at the close; the open's release is taken back although the budget is still over its
+// limit, since the relay that the restored record keeps closed still draws its power.
+TEST(TesselDeviceDriver, ARefusalOverABudgetThatFellBelowItsUseTakesBackTheCallsReleases)
+{
+    using nQVHost::nActionType::kCloseRelay;
+    using nQVHost::nActionType::kOpenRelay;
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({3}, {.simulated = true, .banks = 21});
+    tStatus2 status;
+    device.configure(status);
+    device.moveRelays(1, 0, 80, true, status);
+    device.carrier.addDevice(tCarrierDriverBench::device({tCarrierDriverBench::card(5, 1, 2)}, 0xD5), status);
+    ASSERT_EQ(status.getCode(), 0);
+    const u32 limit = device.carrier.slotAnswer(
+        nQVTESSEL100::nCarrierControl::kGetCarrierPowerLimit, nQVTESSEL100::nCarrierControl::kAnySlot, status);
+    ASSERT_EQ(limit, 3900u);
+
+    tStatus2 refused;
+    device.requests->executeRelayActions(
+        {{kOpenRelay, tBench::relay(1, 0)}, {kCloseRelay, tBench::relay(1, 80)}}, refused);
+    EXPECT_EQ(refused.getCode(), -201355);
+    EXPECT_EQ(device.slotPower(1), 4000u);
+    EXPECT_EQ(device.carrier.slotAnswer(nQVTESSEL100::nCarrierControl::kGetCarrierPowerUsage,
+                  nQVTESSEL100::nCarrierControl::kAnySlot, status),
+        4000u);
+    tStatus2 query;
+    auto states = device.requests->relayStates({tBench::relay(1, 0), tBench::relay(1, 80)}, query);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0].position, nQVHost::kRelayClosed);
+    EXPECT_EQ(states[1].position, nQVHost::kRelayOpen);
+    EXPECT_EQ(status.getCode(), 0);
+}
+
 // Relay kx, numbered 0x8001, has a bit above the card fields: it would drive relay 1 of card 1 while
 // the relay state records a relay of its own. Every road refuses it before anything moves.
 TEST(TesselDeviceDriver, ARelayNumberBeyondTheCardFieldsIsRefusedOnEveryRoad)

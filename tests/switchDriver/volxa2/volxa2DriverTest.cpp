@@ -338,4 +338,48 @@ TEST_F(VOLXA2Driver, AConfiguredDriverConnectsAndStepsAScan)
     EXPECT_EQ(status.getCode(), 0);
 }
 
+// The analog bus of a scan is the one its words were built for: with 1015 set to 1 after the
+// settings were applied, the start is refused and moves nothing, rather than run without the bus
+// that 1016 reports; settings applied again build the bus into the scan, and its start closes ab0.
+TEST_F(VOLXA2Driver, AScanRunsWithTheAnalogBusItsWordsWereBuiltFor)
+{
+    tTwoModuleChassis chassis(3);
+    topology.relay(u"ab0", 40);
+    tStatus2 status;
+    tCreatedDriver driver = configured(0, 3, status);
+    ASSERT_EQ(status.getCode(), 0);
+    driver->setU32(1015, 0, status);
+    nQVKOR100::tFIFOSettings settings = scanOf(kFirst, u"K31/2-Wire 32x1 Mux", kCommand,
+        requests({connect(u"com", u"ch0"), request(nQVKOR100::tAction::kGenerateTrigger, u"", u"", {}, 111),
+            request(nQVKOR100::tAction::kWaitForTrigger, u"", u"", {}, 111)}),
+        1);
+    nQVFENRA100::tSupervisorMap map;
+    {
+        nQVFENRA100::tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+        task.configure(&settings, status);
+        driver->setU32(1015, 1, status);
+        EXPECT_EQ(driver->getU32(1016, status), 1u);
+        task.reserve(map, status);
+        task.control(nQVKOR100::tFIFOSupervisor::kLoad, status);
+        ASSERT_EQ(status.getCode(), 0);
+        tStatus2 start;
+        task.control(nQVKOR100::tFIFOSupervisor::kStart, start);
+        EXPECT_EQ(start.getCode(), nQVKOR100::kStatusInvalidArgument);
+        EXPECT_TRUE(chassis.modules[0].selects().empty()) << "nothing moved";
+        EXPECT_FALSE(chassis.modules[0].isClosed(40));
+        task.release(status);
+    }
+    nQVFENRA100::tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+    task.configure(&settings, status);
+    task.reserve(map, status);
+    task.control(nQVKOR100::tFIFOSupervisor::kLoad, status);
+    task.control(nQVKOR100::tFIFOSupervisor::kStart, status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_TRUE(chassis.modules[0].isClosed(40)) << "the analog bus is connected";
+    EXPECT_EQ(chassis.modules[0].selects(), std::vector<u32>{1});
+    task.cancel(status);
+    task.release(status);
+    EXPECT_EQ(status.getCode(), 0);
+}
+
 }  // namespace
