@@ -7,16 +7,17 @@
 #include "host/topology/tTopology.h"
 
 #include <string>
+#include <vector>
 
 namespace nQVHost {
 
 namespace nGadget {
 
-inline void hop(tTopology& device, std::u16string_view a, std::u16string_view b)
+inline void hop(tTopology& device, std::u16string_view a, std::u16string_view b, std::vector<u32> lines = {})
 {
     tText relay = u"k";
     relay.append(a).append(u"_").append(b);
-    device.relay(relay, device.nextRelayNumber());
+    device.relay(relay, device.nextRelayNumber()).lines(std::move(lines));
     device.connection(a, b).relays(relay);
 }
 
@@ -56,6 +57,36 @@ inline tTopology muxGadget(u32 clique)
         {{u"s", u"p"}, {u"p", u"x"}, {u"q", u"x"}, {u"x", u"a"}, {u"a", u"y"}, {u"y", u"b"}, {u"b", u"t"},
             {u"y", u"z"}},
         clique);
+}
+
+// s shares the bus: its hop to c0 claims line 3 shared, and the only hop into t, z-t, claims it
+// exclusively, which one owner cannot hold together. No route, but the distances do not see it:
+// s, a chain c0 ... c(chain - 1) whose hops claim line 4, then a clique r0, r1, ... whose hops,
+// and theirs to z, claim line 5. Every order of the clique leads to z.
+inline tTopology claimGadget(u32 chain, u32 clique)
+{
+    tTopology device;
+    device.topologyName(u"claims");
+    device.channel(u"s").sharingCapable().analogBusSharing();
+    device.channel(u"t");
+    device.channel(u"z").reservedForRouting();
+    nGadget::hop(device, u"z", u"t", {3});
+    tText last = u"s";
+    for (u32 i = 0; i < chain; ++i) {
+        const tText link = numbered(u"c", i);
+        device.channel(link).reservedForRouting();
+        nGadget::hop(device, last, link, {i == 0 ? 3u : 4u});
+        last = link;
+    }
+    std::vector<tText> members;
+    for (u32 i = 0; i < clique; ++i) {
+        members.push_back(numbered(u"r", i));
+        device.channel(members.back()).reservedForRouting();
+        nGadget::hop(device, members.back(), u"z", {5});
+        for (u32 j = 0; j < i; ++j) nGadget::hop(device, members[j], members.back(), {5});
+    }
+    nGadget::hop(device, last, members.front(), {last == u"s" ? 3u : 4u});
+    return device;
 }
 
 }  // namespace nQVHost

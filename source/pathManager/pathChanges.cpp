@@ -57,8 +57,8 @@ i64 tPathManager::indexOf(tNameView channel, const tEnds& ends, const tPathModel
     return model.matrix.indexOf(channel);
 }
 
-void tPathManager::connectAlongPath(const tRoute& route, const tEnds& ends, u64 recordedAt, tPathModel& model,
-    tRelayActions& relayActions, tStatus2& status) noexcept
+void tPathManager::connectAlongPath(const tRoute& route, const tEnds& ends, u64 recordedAt, tUndo undo,
+    tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept
 {
     if (status.isFatal()) return;
     if (route.empty()) return setError(status, kStatusInvalidArgument);
@@ -76,7 +76,7 @@ void tPathManager::connectAlongPath(const tRoute& route, const tEnds& ends, u64 
         const tNameView a = route[k].str();
         const tNameView b = route[k + 1].str();
         const tRelayActions& hopActions = model.directConnections.getRelayActionsForConnect(a, b, status);
-        claimHopLines(a, b, hopActions, reserved, model, status);
+        claimHopLines(a, b, hopActions, undo, reserved, model, status);
         tSwitchChannelData& far = model.channels.getSwitchChannelDataRef(b, status);
         if (status.isFatal()) break;
         ++marked;
@@ -112,16 +112,22 @@ void tPathManager::connectAlongPath(const tRoute& route, const tEnds& ends, u64 
     relayActions.erase(firstAction, relayActions.size());
 }
 
-void tPathManager::claimHopLines(tNameView a, tNameView b, const tRelayActions& hopActions, tLines& claimed,
+void tPathManager::claimHopLines(tNameView a, tNameView b, const tRelayActions& hopActions, tUndo undo, tLines& claimed,
     tPathModel& model, tStatus2& status) noexcept
 {
     tLines lines;
     getAnalogBusLines(hopActions, lines, model, status);
     if (status.isFatal()) return;
+    // The mode is the connect's, whichever lines are claimed.
+    const tReservationMode mode =
+        lines.empty() ? tReservationMode::kExclusive : getAnalogBusReservationMode(a, b, lines.size(), model, status);
+    // The lazy relays that a disconnect left closed kept their lines.
+    if (undo == tUndo::kTakeBack)
+        getAnalogBusLines(model.directConnections.getRelayActionsForDisconnect(a, b, status), lines, model, status);
+    if (status.isFatal()) return;
     if (!claimed.reserve(claimed.size() + lines.size())) return setOutOfMemory(status);
     for (u32 line : lines) {
-        const tReservationMode mode = getAnalogBusReservationMode(a, b, lines.size(), model, status);
-        if (status.isNotFatal()) model.reservation.reserveLine(line, mode, status);
+        model.reservation.reserveLine(line, mode, status);
         if (status.isFatal()) return;
         claimed.pushBack(line);
     }

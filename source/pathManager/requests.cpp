@@ -72,11 +72,11 @@ void tPathManager::applyRequest(tTerminalAction& action, bool inverse, u64& reco
         if (inverse)
             disconnectExplicitPath(action, tUndo::kTakeBack, model, relayActions, status);
         else
-            connectExplicitPath(action, tConnectionStateMatrix::kNoPath, model, relayActions, status);
+            connectExplicitPath(action, tConnectionStateMatrix::kNoPath, tUndo::kNo, model, relayActions, status);
         return;
     case tAction::kDisconnectPath:
         if (inverse)
-            connectExplicitPath(action, recordedAt, model, relayActions, status);
+            connectExplicitPath(action, recordedAt, tUndo::kTakeBack, model, relayActions, status);
         else
             recordedAt = disconnectExplicitPath(action, tUndo::kNo, model, relayActions, status);
         return;
@@ -109,7 +109,7 @@ void tPathManager::connectChannels(
         if (status.isNotFatal()) raiseStatus200180(kNullGUID, ch1, ch2, status);
         return;
     }
-    connectAlongPath(route, ends, tConnectionStateMatrix::kNoPath, model, relayActions, status);
+    connectAlongPath(route, ends, tConnectionStateMatrix::kNoPath, tUndo::kNo, model, relayActions, status);
     if (status.isNotFatal()) rewrite(action, tAction::kConnectPath, route, status);
 }
 
@@ -131,7 +131,7 @@ u64 tPathManager::disconnectChannels(
     return recordedAt;
 }
 
-void tPathManager::connectExplicitPath(const tTerminalAction& action, u64 recordedAt, tPathModel& model,
+void tPathManager::connectExplicitPath(const tTerminalAction& action, u64 recordedAt, tUndo undo, tPathModel& model,
     tRelayActions& relayActions, tStatus2& status) noexcept
 {
     if (status.isFatal() || emptyPath(action.path, status)) return;
@@ -146,7 +146,7 @@ void tPathManager::connectExplicitPath(const tTerminalAction& action, u64 record
         return raiseStatus200179(kNullGUID, first, last, status);
     checkConnectable({first, firstData}, {last, lastData}, model, status);
     validateExplicitPath(path, 0, model, status);
-    connectAlongPath(path, ends, recordedAt, model, relayActions, status);
+    connectAlongPath(path, ends, recordedAt, undo, model, relayActions, status);
 }
 
 u64 tPathManager::disconnectExplicitPath(const tTerminalAction& action, tUndo undo, tPathModel& model,

@@ -86,6 +86,7 @@ private:
     static constexpr u64 kInputCost = 8;
     static constexpr u64 kLineCheckCost = 64;
     static constexpr u32 kFloorRounds = 3;
+    static constexpr u64 kComparisonsAStep = 16;
     static constexpr auto kSoonestFirst = [](u64 a, u64 b) { return a > b; };
 
     // A channel in the order in which the search takes its candidates; the start comes last.
@@ -452,8 +453,10 @@ private:
     // One owner cannot hold a line both exclusively and shared, nor shared in both modes, so a hop
     // may claim a line that an earlier hop of the route claims only in the same mode: the pool would
     // refuse the second claim of the same owner otherwise.
-    bool claimsAgree(std::span<const tClaim> hop) const noexcept
+    bool claimsAgree(std::span<const tClaim> hop) noexcept
     {
+        // The route so far may hold a claim for each hop: a step covers sixteen comparisons.
+        spend(hop.size() * path_claims_.size() / kComparisonsAStep);
         for (const tClaim& wanted : hop)
             for (const tClaim& held : path_claims_)
                 if (held.line == wanted.line && held.mode != wanted.mode) return false;

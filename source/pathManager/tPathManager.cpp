@@ -119,8 +119,8 @@ void tPathManager::claimEstablishedRoutes(
             const tNameView a = route[k].str();
             const tNameView b = route[k + 1].str();
             if (areAnalogBusLinesFree(a, b, model, status) != 0) {
-                claimHopLines(
-                    a, b, model.directConnections.getRelayActionsForConnect(a, b, status), claimed, model, status);
+                claimHopLines(a, b, model.directConnections.getRelayActionsForConnect(a, b, status), tUndo::kNo,
+                    claimed, model, status);
                 continue;
             }
             explainUnavailable(route.front().str(), model, status);

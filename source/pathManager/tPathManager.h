@@ -97,11 +97,12 @@ private:
         tRelayActions& relayActions, tStatus2& status) noexcept;
     static void connectChannels(
         tTerminalAction& action, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
-    // A take-back gives back the lines that the route's connect claimed, not those of its disconnect.
+    // A take-back gives back the lines that the route's connect claimed, not those of its disconnect;
+    // a disconnect taken back claims again only the lines that the disconnect gave back.
     enum class tUndo : u8 { kNo, kTakeBack };
     static u64 disconnectChannels(
         tTerminalAction& action, tUndo undo, tPathModel& model, tRelayActions& relayActions, tStatus2& status) noexcept;
-    static void connectExplicitPath(const tTerminalAction& action, u64 recordedAt, tPathModel& model,
+    static void connectExplicitPath(const tTerminalAction& action, u64 recordedAt, tUndo undo, tPathModel& model,
         tRelayActions& relayActions, tStatus2& status) noexcept;
     static u64 disconnectExplicitPath(const tTerminalAction& action, tUndo undo, tPathModel& model,
         tRelayActions& relayActions, tStatus2& status) noexcept;
@@ -136,13 +137,14 @@ private:
     // Changes along a route (pathChanges.cpp). The connect records the route before the path at
     // `recordedAt`, at the end for kNoPath; the disconnect tells where it was recorded. The route runs
     // between the request's ends, in either direction.
-    static void connectAlongPath(const tRoute& route, const tEnds& ends, u64 recordedAt, tPathModel& model,
+    static void connectAlongPath(const tRoute& route, const tEnds& ends, u64 recordedAt, tUndo undo, tPathModel& model,
         tRelayActions& relayActions, tStatus2& status) noexcept;
     static u64 disconnectAlongPath(const tRoute& route, const tEnds& ends, tUndo undo, tPathModel& model,
         tRelayActions& relayActions, tStatus2& status) noexcept;
     // Claims the lines of a hop's connect relay actions, one claim a line in the hop's mode, and adds
-    // each line claimed to `claimed`.
-    static void claimHopLines(tNameView a, tNameView b, const tRelayActions& hopActions, tLines& claimed,
+    // each line claimed to `claimed`; a disconnect taken back claims only those of its disconnect
+    // relay actions, in the same mode.
+    static void claimHopLines(tNameView a, tNameView b, const tRelayActions& hopActions, tUndo undo, tLines& claimed,
         tPathModel& model, tStatus2& status) noexcept;
     // Clears the hop between the channels at matrix indices `near` and `far`, and the routed-from
     // mark of the far one.

@@ -75,6 +75,39 @@ TEST(PathManagerFailures, ATakeBackGivesBackTheLinesOfLazyRelays)
     EXPECT_EQ(d.reservation.held, (std::map<u32, u32>{{4, 1}}));
 }
 
+// A disconnect kept the lazy relay's line, so taking the disconnect back claims again only the
+// lines that it gave back.
+TEST(PathManagerFailures, ATakenBackDisconnectClaimsOnlyTheLinesItGaveBack)
+{
+    tLeakCheck leaks;
+    tTopology device;
+    device.channel(u"a");
+    device.channel(u"b");
+    device.relay(u"kab", 0).lines({3});
+    device.relay(u"kbus", 1).lines({4});
+    device.connection(u"a", u"b").relays(u"kab").lazyClose(u"kbus");
+    tDevice d(device);
+    d.run(connect(u"a", u"b"));
+    ASSERT_EQ(d.status.getCode(), 0);
+    const std::map<u32, u32> connected = {{3, 1}, {4, 1}};
+    const nQVHost::tSwitchStateImage before = d.content();
+
+    tTerminalActions refused = requests({disconnect(u"a", u"b"), connect(u"a", u"nope")});
+    d.run(refused);
+    EXPECT_EQ(d.status.getCode(), -200181);
+    EXPECT_EQ(d.reservation.held, connected);
+    EXPECT_EQ(d.content(), before);
+
+    d.status.clear();
+    tTerminalActions list = requests({disconnect(u"a", u"b")});
+    d.run(list);
+    ASSERT_EQ(d.status.getCode(), 0);
+    d.reverse(list);
+    EXPECT_EQ(d.status.getCode(), 0);
+    EXPECT_EQ(d.reservation.held, connected);
+    EXPECT_EQ(d.content(), before);
+}
+
 // The claims of one owner on a pool of lines as the carrier judges them: a line is free, held
 // exclusively, or shared in one of two modes, and the owner may claim it again only in that mode.
 class tOneOwnerPool final : public nQVKOR100::iAnalogBusReservation {

@@ -404,4 +404,27 @@ TEST(PathManagerRouteSearch, AMUXEnteredFromAnInputWithinAnotherMUXsDistanceRule
     EXPECT_EQ(d.content(), before);
 }
 
+// The first hop out of s claims line 3 shared and the only hop into t claims it exclusively: no
+// route, but only the walk through every order of the clique shows it. The search gives up with
+// the channel pair and leaves the device as it was.
+TEST(PathManagerRouteSearch, ASearchThatRunsOutOfWorkSaysSoAndChangesNothing)
+{
+    tLeakCheck leaks;
+    const tTopology device = nQVHost::claimGadget(0, 14);
+    tDevice d(device);
+    const nQVHost::tSwitchStateImage before = d.content();
+    d.run(connect(u"s", u"t"));
+    EXPECT_EQ(d.status.getCode(), nQVKOR100::kStatusRouteSearchTooLong);
+    EXPECT_EQ(reportedTexts(d.status, nQVKOR100::nUsage::kChannelPair), (std::vector<tText>{u"s", u"t"}));
+    EXPECT_TRUE(d.relayActions.empty());
+    EXPECT_TRUE(d.reservation.held.empty());
+    d.status.clear();
+    EXPECT_EQ(d.content(), before);
+    tTerminalActions list = requests({connect(u"s", u"t")});
+    d.find(list);
+    EXPECT_EQ(d.status.getCode(), nQVKOR100::kStatusRouteSearchTooLong);
+    d.status.clear();
+    EXPECT_EQ(d.content(), before);
+}
+
 }  // namespace
