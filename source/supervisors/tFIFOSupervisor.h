@@ -11,8 +11,9 @@
 // state from their registries (the framework's facade is the holder), the global scan lock when its
 // settings ask for it, and owns the notifier and the poll timer. Control requests come on the
 // framework's thread and the notifier runs on the timer's; one mutex serialises them, and it is
-// never held while the timer's thread is joined. A registry entry that is removed while held has
-// the facade cancel the supervisor and release it before the entry goes.
+// never held while the timer's thread is joined. A second lock is held by a stop from taking the
+// timer to the end of its join, so that a release on another thread waits for that join. A registry entry that is
+// removed while held has the facade cancel the supervisor and release it before the entry goes.
 #pragma once
 
 #include "interfaces/iFIFOPrimitive.h"
@@ -100,6 +101,7 @@ private:
     tFIFODoneNotifier* notifier_ = nullptr;
     tPollTimerThread* timer_ = nullptr;
     nQVVEK100::iSync* mutex_ = nullptr;
+    nQVVEK100::iSync* stopLock_ = nullptr;  // held by a stop of the timer through its join; above mutex_
 };
 
 }  // namespace nQVKOR100
