@@ -229,13 +229,14 @@ void tDriver::resetSwitch(iControlParameterBlock*, iControlParameterBlock*, tSta
         pairBytesSnapshot, pathsSnapshot, pathTextsSnapshot, status);
     // The lazy paths follow the matrix, which holds the loaded paths again.
     if (status.isNotFatal()) lazyMUXPaths.clear();
+    // The loaded routes stand again and claim again the lines released above, before any relay of
+    // theirs is driven: a line that another device took meanwhile fails the reset with no relay moved.
+    tPathManager::claimEstablishedRoutes(*state, *reservation, tPathManager::tLocking::kHeldByCaller, status);
     state->getRelayStateRef(status).assignBankStates(relayBankStates, status);
     state->restoreSwitchState(tSwitchStateTransitionOptimizationType::kReset, status);
     tSwitchChannels& channels = state->getSwitchChannelsRef(status);
     channels.clearSourcesOfNonSourceChannels(status);
     channels.clearRoutedFrom(status);
-    // The loaded routes stand again and claim again the lines released above.
-    tPathManager::claimEstablishedRoutes(*state, *reservation, tPathManager::tLocking::kHeldByCaller, status);
     state.giveBack();
     if (locked) {
         tStatus2 dropped;

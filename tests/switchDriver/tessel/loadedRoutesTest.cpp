@@ -128,4 +128,50 @@ TEST(LoadedRoutes, ARouteBroughtInOnALineHeldElsewhereFailsTheLoad)
     }
 }
 
+// The loaded route was disconnected and the other device took line 3 meanwhile: the reset that
+// brings the route back is refused as its connect would be, before it drives any relay onto that
+// line, holds no line and no session, and asks for another reset; once the line is free, that one
+// holds the line again.
+TEST(LoadedRoutes, AResetWhoseRouteMeetsALineHeldElsewhereAsksForAnotherReset)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({kSlot}, {.otherCards = {kOtherSlot}, .busLines = {kLine}, .onTheBus = true});
+    tTesselDriverOn other(device.carrier, kOtherSlot, {.busLines = {kLine}, .onTheBus = true});
+    device.topology.relay(tBench::relay(1, 1)).lines({4});
+    tStatus2 status;
+    establish(device, 1);
+    establish(device, 0);
+    device.configure(status);
+    device.disconnect(1, 0, status);
+    other.connect(2, status);
+    ASSERT_EQ(status.getCode(), 0);
+
+    tStatus2 refused;
+    device.requests->resetSwitch(refused);
+    EXPECT_EQ(refused.getCode(), -201352);
+    EXPECT_EQ(reportedTexts(refused, kChannel), (std::vector<tText>{u"com1_0"}));
+    EXPECT_EQ(freeFor(device, kOtherSlot, 4), 1u);
+    EXPECT_EQ(freeFor(device, kSlot), 0u);
+    EXPECT_TRUE(other.closed(2));
+    EXPECT_FALSE(device.closed(1, 0));
+    tStatus2 failed;
+    device.connect(1, 2, failed);
+    EXPECT_EQ(failed.getCode(), -200674);
+
+    // The other device still reaches the pool: the refused reset left its session free.
+    other.disconnect(2, status);
+    ASSERT_EQ(status.getCode(), 0);
+    device.requests->resetSwitch(status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_TRUE(device.closed(1, 0));
+    EXPECT_EQ(freeFor(device, kOtherSlot), 0u);
+    EXPECT_EQ(freeFor(device, kOtherSlot, 4), 0u);
+    device.disconnect(1, 0, status);
+    device.disconnect(1, 1, status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(freeFor(device, kOtherSlot), 1u);
+    EXPECT_EQ(freeFor(device, kOtherSlot, 4), 1u);
+}
+
 }  // namespace
