@@ -65,7 +65,6 @@ void tPathManager::connectAlongPath(const tRoute& route, const tEnds& ends, u64 
     const u64 firstAction = relayActions.size();
     tLines reserved;  // every line claimed so far, in order
     u64 marked = 0;  // hops whose far channel or mark may have changed
-    tLines lines;
     // Each channel's matrix index is found once, and the route's record keeps those that the table
     // holds; `last` is that of the hop's near channel.
     tLines indices;
@@ -77,18 +76,7 @@ void tPathManager::connectAlongPath(const tRoute& route, const tEnds& ends, u64 
         const tNameView a = route[k].str();
         const tNameView b = route[k + 1].str();
         const tRelayActions& hopActions = model.directConnections.getRelayActionsForConnect(a, b, status);
-        getAnalogBusLines(hopActions, lines, model, status);
-        if (status.isFatal()) break;
-        if (!reserved.reserve(reserved.size() + lines.size())) {
-            setOutOfMemory(status);
-            break;
-        }
-        for (u32 line : lines) {
-            const tReservationMode mode = getAnalogBusReservationMode(a, b, lines.size(), model, status);
-            if (status.isNotFatal()) model.reservation.reserveLine(line, mode, status);
-            if (status.isFatal()) break;
-            reserved.pushBack(line);
-        }
+        claimHopLines(a, b, hopActions, reserved, model, status);
         tSwitchChannelData& far = model.channels.getSwitchChannelDataRef(b, status);
         if (status.isFatal()) break;
         ++marked;
@@ -122,6 +110,21 @@ void tPathManager::connectAlongPath(const tRoute& route, const tEnds& ends, u64 
         });
     }
     relayActions.erase(firstAction, relayActions.size());
+}
+
+void tPathManager::claimHopLines(tNameView a, tNameView b, const tRelayActions& hopActions, tLines& claimed,
+    tPathModel& model, tStatus2& status) noexcept
+{
+    tLines lines;
+    getAnalogBusLines(hopActions, lines, model, status);
+    if (status.isFatal()) return;
+    if (!claimed.reserve(claimed.size() + lines.size())) return setOutOfMemory(status);
+    for (u32 line : lines) {
+        const tReservationMode mode = getAnalogBusReservationMode(a, b, lines.size(), model, status);
+        if (status.isNotFatal()) model.reservation.reserveLine(line, mode, status);
+        if (status.isFatal()) return;
+        claimed.pushBack(line);
+    }
 }
 
 u64 tPathManager::disconnectAlongPath(const tRoute& route, const tEnds& ends, tUndo undo, tPathModel& model,

@@ -14,9 +14,10 @@ using nQVMARL100::tPathCapability;
 // last. Unlocking has a status of its own, whose outcome is dropped.
 class tReservationLock {
 public:
-    tReservationLock(iAnalogBusReservation& reservation, tStatus2& status) noexcept : reservation_(reservation)
+    tReservationLock(iAnalogBusReservation& reservation, tStatus2& status, bool wanted = true) noexcept
+        : reservation_(reservation)
     {
-        if (status.isFatal() || reservation.isLockNeeded(status) == 0) return;
+        if (!wanted || status.isFatal() || reservation.isLockNeeded(status) == 0) return;
         reservation.lock(status);
         taken_ = status.isNotFatal();
     }
@@ -88,6 +89,50 @@ void tPathManager::getReverseRelayActions(tTerminalActions& actions, tRelayActio
         u64 recordedAt =
             positions != nullptr && i < positions->size() ? (*positions)[i] : tConnectionStateMatrix::kNoPath;
         applyRequest(actions[i], true, recordedAt, model, relayActions, status);
+    }
+    attachDriverGUID(device, status);
+}
+
+void tPathManager::claimEstablishedRoutes(
+    tSwitchState& state, iAnalogBusReservation& reservation, tLocking locking, tStatus2& status) noexcept
+{
+    if (status.isFatal()) return;
+    const tGUID device = state.getDeviceGUID(status);
+    tPathModel model = modelOf(state, reservation, status);
+    tReservationLock lock(reservation, status, locking == tLocking::kTake);
+    const auto& names = model.matrix.getNames().elements();
+    tLines claimed;
+    for (const nQVVEK100::tVector<u32>& path : model.matrix.getPaths()) {
+        if (status.isFatal()) break;
+        // A path recorded without its ends connected is no route that stands.
+        if (path.size() < 2 || model.matrix.areConnected(path.front(), path.back()) == 0) continue;
+        tRoute route;
+        for (u32 index : path) {
+            if (index >= names.size()) {
+                setError(status, kStatusInvalidArgument);
+                break;
+            }
+            route.pushBack(names[index]);
+        }
+        if (status.isFatal() || failedToGrow(route, status)) break;
+        for (u64 k = 0; k + 1 < route.size() && status.isNotFatal(); ++k) {
+            const tNameView a = route[k].str();
+            const tNameView b = route[k + 1].str();
+            if (areAnalogBusLinesFree(a, b, model, status) != 0) {
+                claimHopLines(
+                    a, b, model.directConnections.getRelayActionsForConnect(a, b, status), claimed, model, status);
+                continue;
+            }
+            explainUnavailable(route.front().str(), model, status);
+            explainUnavailable(route.back().str(), model, status);
+            if (status.isNotFatal()) raiseStatus200180(kNullGUID, route.front().str(), route.back().str(), status);
+        }
+    }
+    if (status.isFatal()) {
+        for (u64 i = claimed.size(); i-- > 0;) {
+            tStatus2 own;
+            reservation.unreserveLine(claimed[i], own);
+        }
     }
     attachDriverGUID(device, status);
 }

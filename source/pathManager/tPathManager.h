@@ -65,6 +65,14 @@ public:
     // positions that getRelayActions told, each disconnected route goes back to its place.
     static void getReverseRelayActions(tTerminalActions& actions, tRelayActions& relayActions, tSwitchState& state,
         iAnalogBusReservation& reservation, tStatus2& status, const tRecordedPositions* positions = nullptr) noexcept;
+    // Claims the analog-bus lines of every established route of the switch state, hop by hop as a
+    // connect of it would: a route that a load or a reset brings in holds its lines until it is
+    // disconnected. A hop whose lines are taken is refused as a connect whose route is blocked is,
+    // and the call gives back every line that it claimed. The caller that holds the reservation's
+    // lock already says so.
+    enum class tLocking : u8 { kTake, kHeldByCaller };
+    static void claimEstablishedRoutes(
+        tSwitchState& state, iAnalogBusReservation& reservation, tLocking locking, tStatus2& status) noexcept;
 
 private:
     friend class tRouteSearch;
@@ -132,6 +140,10 @@ private:
         tRelayActions& relayActions, tStatus2& status) noexcept;
     static u64 disconnectAlongPath(const tRoute& route, const tEnds& ends, tUndo undo, tPathModel& model,
         tRelayActions& relayActions, tStatus2& status) noexcept;
+    // Claims the lines of a hop's connect relay actions, one claim a line in the hop's mode, and adds
+    // each line claimed to `claimed`.
+    static void claimHopLines(tNameView a, tNameView b, const tRelayActions& hopActions, tLines& claimed,
+        tPathModel& model, tStatus2& status) noexcept;
     // Clears the hop between the channels at matrix indices `near` and `far`, and the routed-from
     // mark of the far one.
     static void clearHop(i64 near, i64 far, tNameView farName, tPathModel& model, tStatus2& status) noexcept;

@@ -57,6 +57,9 @@ tFIFOSupervisor::tFIFOSupervisor() noexcept
 {
     tStatus2 own;
     mutex_ = nQVVEK100::syncOpen(nQVVEK100::tSyncKind::kMutex, own);
+    stopLock_ = nQVVEK100::syncOpen(nQVVEK100::tSyncKind::kMutex, own);
+    // Without both, every request finds no mutex and is refused.
+    if (stopLock_ == nullptr) nQVVEK100::syncClose(std::exchange(mutex_, nullptr));
 }
 
 tFIFOSupervisor::~tFIFOSupervisor()
@@ -68,6 +71,7 @@ tFIFOSupervisor::~tFIFOSupervisor()
     tStatus2 own;
     releaseResource(own);
     nQVVEK100::syncClose(mutex_);
+    nQVVEK100::syncClose(stopLock_);
 }
 
 void tFIFOSupervisor::initialize(
@@ -222,6 +226,11 @@ void tFIFOSupervisor::linkResource(tStatus2& status) noexcept
 
 void tFIFOSupervisor::stopTimer() noexcept
 {
+    // One stop at a time, from taking the timer to the end of its join: a stop or a release on
+    // another thread that finds no timer waits here until the last callback of the taken one has
+    // left, before it goes on to free what that callback uses.
+    tStatus2 stopping;
+    tSyncGuard oneStop(stopLock_, stopping);
     tPollTimerThread* timer = nullptr;
     {
         tStatus2 own;
@@ -308,7 +317,11 @@ void tFIFOSupervisor::control(
         }
         start(status);
         break;
-    case kEndScan: fifo_->endScan(status); break;
+    case kEndScan:
+        // The list's lines, or on some modules the list itself, are gone: it needs a new load.
+        loaded_ = 0;
+        fifo_->endScan(status);
+        break;
     case kIsDone: {
         u32 answer = 0;
         if (fifo_->isArmed(status) != 0)

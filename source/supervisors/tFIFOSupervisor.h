@@ -11,8 +11,9 @@
 // state from their registries (the framework's facade is the holder), the global scan lock when its
 // settings ask for it, and owns the notifier and the poll timer. Control requests come on the
 // framework's thread and the notifier runs on the timer's; one mutex serialises them, and it is
-// never held while the timer's thread is joined. A registry entry that is removed while held has
-// the facade cancel the supervisor and release it before the entry goes.
+// never held while the timer's thread is joined. A second lock is held by a stop from taking the
+// timer to the end of its join, so that a release on another thread waits for that join. A registry entry that is
+// removed while held has the facade cancel the supervisor and release it before the entry goes.
 #pragma once
 
 #include "interfaces/iFIFOPrimitive.h"
@@ -93,13 +94,14 @@ private:
     tSwitchState* state_ = nullptr;
     nQVULM100::tGUID heldDevice_;  // whose registry entries the primitive and the switch state are
     u32 scanLockHeld_ = 0;
-    // Set by a load that the primitive accepted, cleared when a load begins and by the release: only
-    // an accepted list may start.
+    // Set by a load that the primitive accepted, cleared when a load begins, by the end of the scan
+    // and by the release: only an accepted list may start.
     u32 loaded_ = 0;
     u32 releasing_ = 0;  // from a release's first step to its last: nothing counts as reserved
     tFIFODoneNotifier* notifier_ = nullptr;
     tPollTimerThread* timer_ = nullptr;
     nQVVEK100::iSync* mutex_ = nullptr;
+    nQVVEK100::iSync* stopLock_ = nullptr;  // held by a stop of the timer through its join; above mutex_
 };
 
 }  // namespace nQVKOR100

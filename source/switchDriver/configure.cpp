@@ -7,6 +7,7 @@
 #include "connectionState/tSwitchState.h"
 #include "hwPrimitives/moduleStatus/tModuleStatus.h"
 #include "lib/utils/blockItems.h"
+#include "pathManager/tPathManager.h"
 #include "registry/registries.h"
 #include "switchDriver/registration.h"
 #include "switchDriver/tDriver.h"
@@ -99,6 +100,12 @@ void tDriver::loadSwitchState(iControlParameterBlock& in, tStatus2& status) noex
     state.getRelayStateRef(status).copyBankStatesTo(relayBankStates, status);
     u32 registered = registerPrimitives(set, status);
     if (status.isNotFatal() && isImmediateExecuteTimeEnabled(status) != 0) setImmediateExecuteTime(status);
+    // The routes that the state brings in hold their lines as connected ones do. The last step, so
+    // that a load that fails holds none; on the borrowed state, as every request of the path manager.
+    if (iAnalogBusReservation* reservation = requireReservation(status)) {
+        tBorrowed<tSwitchState> loaded(switchStateRegistry(), driverGUID, status);
+        if (loaded) tPathManager::claimEstablishedRoutes(*loaded, *reservation, tPathManager::tLocking::kTake, status);
+    }
 
     if (status.isFatal()) {
         discardLoad(set, registered, primitivesMade, status);

@@ -234,6 +234,8 @@ void tDriver::resetSwitch(iControlParameterBlock*, iControlParameterBlock*, tSta
     tSwitchChannels& channels = state->getSwitchChannelsRef(status);
     channels.clearSourcesOfNonSourceChannels(status);
     channels.clearRoutedFrom(status);
+    // The loaded routes stand again and claim again the lines released above.
+    tPathManager::claimEstablishedRoutes(*state, *reservation, tPathManager::tLocking::kHeldByCaller, status);
     state.giveBack();
     if (locked) {
         tStatus2 dropped;

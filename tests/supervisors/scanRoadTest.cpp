@@ -668,4 +668,52 @@ TEST_F(ScanRoad, ASupervisorDeletedWhileItsScanRunsEndsTheScan)
     nQVSARP100::tInterconnectBusEndpointFactory::destroy(endpoint);
 }
 
+// The end of a scan gives its lines back, so its list needs a new load before it runs again: a start
+// after the end is refused and drives no line, which another holder may have taken meanwhile.
+TEST_F(ScanRoad, AStartAfterTheEndOfTheScanNeedsANewLoad)
+{
+    const char* commandClass = "nQVKOR100::nCA2CommandSeeds::tK41Command";
+    tCAScanModule module(tCAArchitecture::kCA2);
+    tStatus2 status;
+    nQVSARP_1_4::nTest::resetInterconnect();
+    nQVSARP100::tInterconnectBusEndpoint* endpoint =
+        nQVSARP100::tInterconnectBusEndpointFactory::createByDevicePointer(module.device(), status, guid, {}, {}, {});
+    auto* fifo = module.makePrimitive(status, endpoint);
+    {
+        tRegisteredDevice device(guid, multiplexer(0, 8, u"mux4"), commandClass, *module.moduleStatus, fifo);
+        tFIFOSettings settings = settingsFor(guid, u"mux4", commandClass,
+            requests({connect(u"com", u"ch0"), action(tAction::kGenerateTrigger, kLine5),
+                action(tAction::kWaitForTrigger, kSoftwareTrigger)}),
+            0);
+        tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+        task.configure(&settings, status);
+        task.reserve(map, status);
+        for (u32 code :
+            {tFIFOSupervisor::kLoad, tFIFOSupervisor::kStart, tFIFOSupervisor::kStop, tFIFOSupervisor::kEndScan})
+            run(task, code);
+        EXPECT_TRUE(nQVSARP_1_4::nTest::liveRoutes().empty());
+        auto& manager = nQVSARP_1_4::iDeviceInterconnectManager::getInstance();
+        nQVVEK100::tNString bus = nSARPHelpers::getTriggerBusName(endpoint, status);
+        nQVSARP100::tIntentWriter writer;
+        nQVSARP_1_4::tRouteHandle other = manager.requestRoute(bus.str(), 5, writer, status);
+        ASSERT_EQ(status.getCode(), 0);
+        tStatus2 start;
+        task.control(tFIFOSupervisor::kStart, start);
+        EXPECT_EQ(start.getCode(), kStatusInvalidArgument);
+        EXPECT_FALSE(module.sequencer().isRunning());
+        EXPECT_EQ(module.sequencer().pulsedLines(), std::vector<u32>{5}) << "only the first run drove line 5";
+        manager.undoRoute(other, status);
+        manager.returnRoute(other);
+        run(task, tFIFOSupervisor::kLoad);
+        run(task, tFIFOSupervisor::kStart);
+        EXPECT_EQ(module.sequencer().pulsedLines(), (std::vector<u32>{5, 5})) << "a new load runs again";
+        task.cancel(status);
+        task.release(status);
+        EXPECT_EQ(status.getCode(), 0);
+        EXPECT_FALSE(device.anythingTaken());
+        EXPECT_TRUE(nQVSARP_1_4::nTest::liveRoutes().empty());
+    }
+    nQVSARP100::tInterconnectBusEndpointFactory::destroy(endpoint);
+}
+
 }  // namespace

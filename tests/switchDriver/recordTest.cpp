@@ -143,6 +143,23 @@ TEST_P(RecordAndModule, AListThatStopsPartWayIsKnownAndPutRight)
     EXPECT_GT(failed, 0u);
 }
 
+// What simulation recorded never reached the module; the first request after it drives it there.
+TEST_P(RecordAndModule, LeavingSimulationDrivesTheModuleToTheRecordAtTheNextRequest)
+{
+    tLeakCheck leaks;
+    tConfigured device(*GetParam());
+    tStatus2 status;
+    device.requests().setU32(nQVKOR100::kControlSetSimulationMode, 1, status);
+    device.requests().connect(u"com", u"ch1", status);
+    device.requests().setU32(nQVKOR100::kControlSetSimulationMode, 0, status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_FALSE(device.closed(1));
+    device.requests().executeRelayActions({{.type = nType::kCloseRelay, .relay = u"kb"}}, status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_TRUE(device.closed(1));
+    EXPECT_TRUE(device.closed(device.secondRelay));
+}
+
 class CA2Record : public ::testing::Test {
 protected:
     const tDriverRow& row = rowOf("nQVKOR100::tCA2DriverPXI");
@@ -169,22 +186,6 @@ TEST_F(CA2Record, AReloadWhoseResetFailsAsksForAReset)
     device.requests().connect(u"com", u"ch2", next);
     EXPECT_EQ(next.getCode(), nQVKOR100::kStatusPreviousCommandFailed);
     EXPECT_FALSE(device.closed(2)) << "ch1 and ch2 joined at com";
-}
-
-// What simulation recorded never reached the module; the first request after it drives it there.
-TEST_F(CA2Record, LeavingSimulationDrivesTheModuleToTheRecordAtTheNextRequest)
-{
-    tConfigured device(row);
-    tStatus2 status;
-    device.requests().setU32(nQVKOR100::kControlSetSimulationMode, 1, status);
-    device.requests().connect(u"com", u"ch1", status);
-    device.requests().setU32(nQVKOR100::kControlSetSimulationMode, 0, status);
-    ASSERT_EQ(status.getCode(), 0);
-    EXPECT_FALSE(device.closed(1));
-    device.requests().executeRelayActions({{.type = nType::kCloseRelay, .relay = u"kb"}}, status);
-    EXPECT_EQ(status.getCode(), 0);
-    EXPECT_TRUE(device.closed(1));
-    EXPECT_TRUE(device.closed(device.secondRelay));
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecordAndModule, ::testing::ValuesIn(families()), [](const auto& test) {

@@ -146,3 +146,54 @@ TEST_F(FIFOSupervisorOnThreads, AReleaseLeavesNoTimerWhateverStartsMeanwhile)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nQVKOR100;
+using namespace nQVTest;
+namespace nTest = nQVVEK100::nTest;
+
+// Stops and starts on the framework's thread while the device's entry is removed on another: a
+// stop that has taken the timer and joins it must not let the removal's release go on under it.
+// Once the removal notice has returned, no timer thread may be left to call the freed notifier.
+TEST(FIFOSupervisorRemovalOnThreads, ARemovalWaitsForAStopThatJoinsTheTimer)
+{
+    constexpr u32 kRemovals = 200;
+    tRegistriesWarm ready;
+    tLeakCheck leaks;
+    u32 timersLeft = 0;
+    for (u32 round = 0; round < kRemovals; ++round) {
+        tScanDevice device;
+        nQVFENRA100::tPrimitiveTask task("nQVKOR100::tFIFOSupervisor");
+        nQVFENRA100::tSupervisorMap map;
+        tFIFOSettings settings = scanSettings(device, 1);
+        tStatus2 status;
+        task.configure(&settings, status);
+        task.reserve(map, status);
+        task.control(tFIFOSupervisor::kLoad, status);
+        ASSERT_EQ(status.getCode(), 0) << "round " << round;
+        std::atomic<bool> removed{false};
+        std::atomic<bool> leftAlive{false};
+        std::thread teardown([&] {
+            switchStateRegistry().remove(device.guid);
+            leftAlive = nTest::liveThreads() != 0;
+            removed = true;
+        });
+        while (!removed) {
+            for (u32 code : {tFIFOSupervisor::kStart, tFIFOSupervisor::kStop}) {
+                tStatus2 own;
+                task.control(code, own);
+                EXPECT_TRUE(own.getCode() == 0 || own.getCode() == kStatusInvalidArgument) << own.getCode();
+            }
+        }
+        teardown.join();
+        timersLeft += leftAlive ? 1 : 0;
+        EXPECT_EQ(task.facade().removalNotices(), 1u);
+        task.release(status);
+    }
+    EXPECT_EQ(timersLeft, 0u) << "of " << kRemovals << " removals returned with a timer still joined";
+    EXPECT_EQ(nTest::liveThreads(), 0u);
+    EXPECT_EQ(nTest::heldLocks(), 0u);
+}
+
+}  // namespace

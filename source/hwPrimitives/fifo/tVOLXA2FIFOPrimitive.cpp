@@ -67,7 +67,9 @@ void tVOLXA2FIFOPrimitive::prepareScanSwitchState(tSwitchState& state, tStatus2&
     if (status.isFatal()) return;
     analogBusWords_.clear();
     analogBusWords_.clearFailed();
-    preparedAnalogBus_ = analogBus_;
+    // The reading is kept only with words built whole: after a failed build it is 0, which differs
+    // from the flag, so that the start is refused rather than run without the bus.
+    preparedAnalogBus_ = 0;
     if (analogBus_ == 0) return;
     tRelayActions actions;
     bool fourWire = false;
@@ -78,6 +80,12 @@ void tVOLXA2FIFOPrimitive::prepareScanSwitchState(tSwitchState& state, tStatus2&
         return;
     }
     command_->getImmediateCommands(actions, analogBusWords_, state, 0, status);
+    if (failedToGrow(analogBusWords_, status) || status.isFatal()) {
+        analogBusWords_.clear();
+        analogBusWords_.clearFailed();
+        return;
+    }
+    preparedAnalogBus_ = analogBus_;
 }
 
 void tVOLXA2FIFOPrimitive::loadCommands(const tCommandList& commands, u32 continuous, tStatus2& status) noexcept

@@ -82,7 +82,7 @@ private:
     tRegisterField power_;  // R4 bit 8
     tRegisterField hold_;  // R4 bit 9
     u32 analogBus_ = 0;
-    u32 preparedAnalogBus_ = 0;  // the flag as the last preparation read it, with analogBusWords_
+    u32 preparedAnalogBus_ = 0;  // the flag as read by a preparation that built analogBusWords_ whole, else 0
     u32 armed_ = 0;
     u32 endOfStart_ = 0;
     u32 selectCount_ = 0;

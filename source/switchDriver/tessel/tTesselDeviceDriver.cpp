@@ -14,6 +14,7 @@
 #include "registry/createCommandByName.h"
 #include "registry/registries.h"
 #include "switchDriver/controlCodes.h"
+#include "switchDriver/tBorrowed.h"
 #include "switchDriver/tessel/tTesselDeviceRelayCount.h"
 
 namespace nQVKOR100 {
@@ -346,8 +347,15 @@ void tTesselDeviceDriver::setSimulation(iControlParameterBlock* in, iControlPara
 {
     if (!requireBlock(in, status)) return;
     u32 value = readU32(*in, status);
+    u32 old = isSimulated(status);
     setSimulated(value, status);
     if (status.isNotFatal()) simulated = value;
+    // The cards did none of what simulation recorded: the next request drives them to the record.
+    // A device not configured yet has no record to drive.
+    if (status.isNotFatal() && old != 0 && value == 0 && switchStateRegistry().peek(driverGUID) != nullptr) {
+        tBorrowed<tSwitchState> state(switchStateRegistry(), driverGUID, status);
+        if (state) state->setDirty(status);
+    }
 }
 
 void tTesselDeviceDriver::getSimulation(iControlParameterBlock*, iControlParameterBlock* out, tStatus2& status) noexcept

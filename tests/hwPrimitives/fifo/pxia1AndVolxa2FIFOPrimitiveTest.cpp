@@ -143,11 +143,15 @@ public:
     static constexpr const char* kClassName = "nQVTest::tNamingCommand";
     void getImmediateCommands(u32, u32, u32, tSwitchState&, tCommandList&, tStatus2&) noexcept override { }
     u32 getImmediateCommands(
-        const tRelayActions& actions, tCommandList& commands, tSwitchState&, u32, tStatus2&) noexcept override
+        const tRelayActions& actions, tCommandList& commands, tSwitchState&, u32, tStatus2& status) noexcept override
     {
         for (const tRelayAction& action : actions) {
             names.emplace_back(action.relay.str());
             commands.pushBack(0x04000000 | static_cast<u32>(names.size()));
+            if (failWith != 0) {
+                setError(status, failWith);
+                break;
+            }
         }
         return 0;
     }
@@ -160,6 +164,7 @@ public:
     {
     }
     std::vector<std::u16string> names;
+    i32 failWith = 0;  // set after the first word
 };
 
 const tGUID kVOLXA2GUID(std::array<u8, 16>{0xA2, 1});
@@ -327,6 +332,40 @@ TEST_F(VOLXA2FIFOPrimitive, ConnectsTheAnalogBusOnlyWhenAskedTo)
         EXPECT_EQ(log.size(), c.flag) << "through the device's immediate-mode primitive";
         EXPECT_EQ(status.getCode(), 0);
     }
+    immediateModePrimitiveRegistry().remove(kVOLXA2GUID);
+}
+
+// The analog-bus words of a preparation that failed part way are not sent: the start that follows,
+// with the flag still set, is refused and writes nothing, rather than run without the bus.
+TEST_F(VOLXA2FIFOPrimitive, AFailedPreparationLeavesNoAnalogBusToStartWith)
+{
+    tCallLog log;
+    tStatus2 made;
+    immediateModePrimitiveRegistry().add(
+        new tPrimitivePoolEntry<iImmediateModePrimitive>(kVOLXA2GUID, new tRecordingImmediate(log), made), made);
+    nQVHost::tTopology device;
+    device.topologyName(u"K31/4-Wire 16x1 Mux");
+    tSwitchStatePtr state = load(device);
+    primitive->setAnalogBusFlag(1);
+    primitive->prepareScanSwitchState(*state, status);
+    ASSERT_EQ(status.getCode(), 0);
+    command.failWith = kStatusRelayUnknown;
+    tStatus2 failed;
+    primitive->prepareScanSwitchState(*state, failed);
+    EXPECT_EQ(failed.getCode(), kStatusRelayUnknown);
+    primitive->loadCommands(listOf({select(1), kWaitPoint}), 1, status);
+    module.registers.clearLog();
+    tStatus2 start;
+    primitive->start(start);
+    EXPECT_EQ(start.getCode(), kStatusInvalidArgument);
+    EXPECT_TRUE(log.empty()) << "no part of the analog bus";
+    EXPECT_TRUE(module.registers.log().empty());
+    EXPECT_EQ(primitive->isArmed(status), 0u);
+    command.failWith = 0;
+    primitive->prepareScanSwitchState(*state, status);
+    primitive->start(status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_EQ(log.size(), 1u) << "a clean preparation connects the bus again";
     immediateModePrimitiveRegistry().remove(kVOLXA2GUID);
 }
 

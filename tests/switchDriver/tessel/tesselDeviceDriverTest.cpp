@@ -439,6 +439,46 @@ TEST(TesselDeviceDriver, TheThreadRunsWhileTheDeviceIsRealAndIsStoppedWhenItGoes
     }
 }
 
+// What simulation recorded never reached the card; the first request after it drives it there.
+TEST(TesselDeviceDriver, LeavingSimulationDrivesTheCardToTheRecordAtTheNextRequest)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({3});
+    tStatus2 status;
+    device.configure(status);
+    device.requests->setU32(1017, 1, status);
+    device.connect(1, 2, status);
+    device.requests->setU32(1017, 0, status);
+    ASSERT_EQ(status.getCode(), 0);
+    EXPECT_FALSE(device.closed(1, 2));
+    device.connect(1, 1, status);
+    EXPECT_EQ(status.getCode(), 0);
+    EXPECT_TRUE(device.closed(1, 1));
+    EXPECT_TRUE(device.closed(1, 2)) << "the record holds k1_2 closed";
+}
+
+// The words go to the device's thread at once and only the settle waits on it: a thread that stays
+// busy holds every word, and its settle timeout leaves the device free for the next request.
+TEST(TesselDeviceDriver, ASettleTimeoutOnABusyThreadAsksForNoReset)
+{
+    tTesselCachesWarm warm;
+    tLeakCheck leaks;
+    tBench device({3});
+    tStatus2 status;
+    device.configure(status);
+    device.requests->resetSwitch(status);
+    ASSERT_EQ(status.getCode(), 0);
+    device.carrier.model.failFrom(1, {.staysBusy = true});
+    device.requests->executeSettled({{nQVHost::nActionType::kCloseRelay, tBench::relay(1, 2)}}, status);
+    EXPECT_EQ(status.getCode(), nQVKOR100::kStatusTimeout);
+    device.carrier.model.failFrom(1, {});
+    tStatus2 next;
+    device.connect(1, 1, next);
+    EXPECT_EQ(next.getCode(), 0) << "no reset asked for";
+    EXPECT_TRUE(device.closed(1, 1));
+}
+
 TEST(TesselDeviceDriver, ARefreshWithoutAPowerFaultChecksTheCards)
 {
     tTesselCachesWarm warm;
