@@ -104,7 +104,7 @@ struct tPollOutcome {
 };
 
 // `look(status)` gives a value and `wanted(value)` tells whether it ends the poll. The timer must be
-// running. An error ends the poll at once.
+// running. An error ends the poll at once. The poll looks at least once on the caller's status.
 template <class Timer, class Look, class Wanted>
 tPollOutcome pollUntil(Timer& timer, const tPollPlan& plan, Look&& look, Wanted&& wanted, tStatus2& status) noexcept
 {
@@ -122,7 +122,11 @@ tPollOutcome pollUntil(Timer& timer, const tPollPlan& plan, Look&& look, Wanted&
         pause = pauseBetweenLooks(timer, plan, pause, status);
         if (status.isFatal()) return {};
     }
-    while (!timer.hasExpired()) {
+    // Without a last look on the caller's status, the first look is made however early the timer
+    // runs out: a module that is already there, or a read that fails, must not become a timeout.
+    bool mustLook = plan.lastLook != tLastLook::kBeforeTimeout;
+    while (mustLook || !timer.hasExpired()) {
+        mustLook = false;
         u32 value = look(status);
         if (status.isFatal()) return {};
         if (wanted(value)) return {value, true};

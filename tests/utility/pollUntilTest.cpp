@@ -57,7 +57,8 @@ TEST_F(PollWithin, IntervalPausesHoldWhereSleepingIsRefusedAndRefusedSleepsAreDr
     }
 }
 
-// With a limit of 0 the only look is the last one, after the timeout.
+// With a limit of 0, a look on the caller's status finds the condition missing, and the last look,
+// after the timeout, is the case's.
 TEST_F(PollWithin, ALastLookAfterTheTimeoutWithdrawsItOnlyWhenCleanAndFound)
 {
     struct tCase {
@@ -85,9 +86,12 @@ TEST_F(PollWithin, ALastLookAfterTheTimeoutWithdrawsItOnlyWhenCleanAndFound)
         plan.pause = 40;
         plan.intervals = &intervals;
         plan.lastLook = c.lastLook;
+        // A last look on the caller's status is the only look; a withdrawing one follows one look of
+        // the poll's own; without a last look there is only the poll's own.
+        u32 lastLookNumber = c.lastLook == tLastLook::kWithdrawsTimeout ? 2 : c.lastLook == tLastLook::kBeforeTimeout;
         u32 looks = 0;
         auto look = [&](tStatus2& own) {
-            ++looks;
+            if (++looks != lastLookNumber) return 0u;
             if (c.lookCode < 0) setError(own, c.lookCode);
             if (c.lookCode > 0) setWarning(own, c.lookCode);
             return c.value;
@@ -95,7 +99,47 @@ TEST_F(PollWithin, ALastLookAfterTheTimeoutWithdrawsItOnlyWhenCleanAndFound)
         tStatus2 status;
         bool reached = pollWithin(
             0, plan, look, [](u32 value) { return value == 1; }, status);
-        EXPECT_EQ(looks, c.lastLook == tLastLook::kNone ? 0u : 1u);
+        EXPECT_EQ(looks, c.lastLook == tLastLook::kWithdrawsTimeout ? 2u : 1u);
+        EXPECT_EQ(status.getCode(), c.expected);
+        EXPECT_EQ(reached, c.reached);
+    }
+}
+
+// A poll whose timer runs out before the first look (a limit shorter than a clock read, or a thread
+// that was preempted) still looks once on the caller's status: the module that is already there is
+// found, and a read that fails gives its own error, not a timeout.
+TEST_F(PollWithin, APollThatRunsOutBeforeItLooksStillLooksOnTheCallersStatus)
+{
+    struct tCase {
+        const char* what;
+        tLastLook lastLook;
+        i32 lookCode;
+        i32 expected;
+        bool reached;
+    };
+    const tCase cases[] = {
+        {"withdrawing, failed read", tLastLook::kWithdrawsTimeout, kStatusModuleAbsent, kStatusModuleAbsent, false},
+        {"withdrawing, found", tLastLook::kWithdrawsTimeout, 0, 0, true},
+        {"no last look, failed read", tLastLook::kNone, kStatusModuleAbsent, kStatusModuleAbsent, false},
+        {"no last look, found", tLastLook::kNone, 0, 0, true},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        tAdaptivePollInterval intervals;
+        tPollPlan plan(tPauseKind::kInterval);
+        plan.pause = 40;
+        plan.intervals = &intervals;
+        plan.lastLook = c.lastLook;
+        u32 looks = 0;
+        auto look = [&](tStatus2& own) {
+            ++looks;
+            if (c.lookCode < 0) setError(own, c.lookCode);
+            return 1u;
+        };
+        tStatus2 status;
+        bool reached = pollWithin(
+            0, plan, look, [](u32 value) { return value == 1; }, status);
+        EXPECT_EQ(looks, 1u);
         EXPECT_EQ(status.getCode(), c.expected);
         EXPECT_EQ(reached, c.reached);
     }
