@@ -47,8 +47,8 @@ public:
     // drive limit: the list is then empty and the relay state as it was.
     virtual u32 getImmediateCommands(const tRelayActions& actions, tCommandList& commands, tSwitchState& state,
         u32 usageCounting, nQVTESK100::tStatus2& status) noexcept = 0;
-    // Words of a scan list for the module's command FIFO. The specification may be null; when given,
-    // its command counts are filled row by row.
+    // Words of a scan list for the module's command FIFO. The row table may be null; when given, each
+    // action's row gets the count of the words that it made.
     virtual void getScanningCommands(const tRelayActions& actions, tActionTableSpecification* specification,
         tCommandList& commands, tSwitchState& state, nQVTESK100::tStatus2& status) noexcept = 0;
     // Words that bring the hardware to the relay state recorded in the switch state, bank by bank.

@@ -221,7 +221,7 @@ TEST_F(VOLXA2Command, ADelaySetsTheScanDelayOnlyWhenItHasNone)
 }
 
 // In one-wire mode an open of "hlselect" before a channel and "1wire" moves behind them, so the
-// select word comes with it; the specification counts the words where they were made.
+// select word comes with it; the row table counts each word in the row of the action that made it.
 TEST_F(VOLXA2Command, ReordersTheSelectRelaysOfOneWireEntries)
 {
     loadDevice(multiplexer(kOneWire));

@@ -77,9 +77,11 @@ constexpr u32 kSeeds[] = {1, 2026, 90210};
 constexpr u32 kRequests = 300;
 constexpr u32 kTesselRequests = 150;  // each asks about five times as many relays
 
-TEST_P(RandomRequests, KeepTheModuleAndTheModelTogether)
+// Each seed's requests on a freshly configured driver of the row's architecture; with trouble, the
+// module is busy, or does not answer, for a stretch in the middle of a list now and then (see
+// randomRequests.h).
+void runEachSeed(const tArchitecture& row, bool trouble)
 {
-    const tArchitecture& row = *GetParam();
     tRegistriesWarm ready;
     tDevice device = deviceFor(layoutOf(row));
     for (u32 seed : kSeeds) {
@@ -95,38 +97,19 @@ TEST_P(RandomRequests, KeepTheModuleAndTheModelTogether)
         driver.requests->configure(configuration, device.topology, status);
         ASSERT_EQ(status.getCode(), 0) << row.name << ": configure";
         tRandomRun run(row.name, device, seed);
+        if (trouble) run.troubleOn(placed.registers());
         bool kept = run.run(kRequests, *driver.requests, [&](u32 relay) { return placed.isClosed(row.row(), relay); });
-        report(row.name, seed, run);
+        report(row.name + std::string(trouble ? " in trouble" : ""), seed, run);
         if (!kept) return;
     }
 }
 
-// The same requests on a module that is busy, or does not answer, for a stretch in the middle of
-// a list now and then (see randomRequests.h).
+TEST_P(RandomRequests, KeepTheModuleAndTheModelTogether) { runEachSeed(*GetParam(), false); }
+
 TEST_P(RandomRequests, KeepTheModuleAndTheModelTogetherThroughTrouble)
 {
-    const tArchitecture& row = *GetParam();
-    tRegistriesWarm ready;
     tSweepClock coarse;
-    tDevice device = deviceFor(layoutOf(row));
-    for (u32 seed : kSeeds) {
-        tLeakCheck leaks;
-        tRowModule placed(row.row());
-        tNamedDriver driver(row.className);
-        tStatus2 status;
-        nQVHost::tConfiguration configuration;
-        configuration.simulated = 0;
-        configuration.commandClass = row.row().commandClass;
-        configuration.primitiveCreationValue = tVOLXBench::kModuleID;
-        driver.requests->initialize(kModelledDriverGUID, placed.module->deviceID(), status);
-        driver.requests->configure(configuration, device.topology, status);
-        ASSERT_EQ(status.getCode(), 0) << row.name << ": configure";
-        tRandomRun run(row.name, device, seed);
-        run.troubleOn(placed.registers());
-        bool kept = run.run(kRequests, *driver.requests, [&](u32 relay) { return placed.isClosed(row.row(), relay); });
-        report(row.name + std::string(" in trouble"), seed, run);
-        if (!kept) return;
-    }
+    runEachSeed(*GetParam(), true);
 }
 
 // A card of 112 relays on a carrier, whose slot's power budget (power class 2) holds 78 closed. Its

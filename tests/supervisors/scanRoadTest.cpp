@@ -108,6 +108,38 @@ protected:
 
 class CAScanRoad : public ScanRoad, public ::testing::WithParamInterface<tCAArchitecture> { };
 
+// A CA2 module on an interconnect bus, where a scan takes its trigger lines, with a K41 MUX "mux4"
+// registered under the test's device GUID. Members go in reverse order: the device before the
+// bus's endpoint.
+struct tCA2OnInterconnect {
+    static constexpr const char* kCommandClass = "nQVKOR100::nCA2CommandSeeds::tK41Command";
+
+    struct tEndpoint {
+        tEndpoint(tCAScanModule& module, const tGUID& guid)
+        {
+            tStatus2 status;
+            nQVSARP_1_4::nTest::resetInterconnect();
+            endpoint = nQVSARP100::tInterconnectBusEndpointFactory::createByDevicePointer(
+                module.device(), status, guid, {}, {}, {});
+        }
+        ~tEndpoint() { nQVSARP100::tInterconnectBusEndpointFactory::destroy(endpoint); }
+        nQVSARP100::tInterconnectBusEndpoint* endpoint = nullptr;
+    };
+
+    explicit tCA2OnInterconnect(const tGUID& guid)
+        : bus(module, guid),
+          device(guid, multiplexer(0, 8, u"mux4"), kCommandClass, *module.moduleStatus,
+              module.makePrimitive(made, bus.endpoint))
+    {
+    }
+    nQVSARP100::tInterconnectBusEndpoint* endpoint() const { return bus.endpoint; }
+
+    tCAScanModule module{tCAArchitecture::kCA2};
+    tEndpoint bus;
+    tStatus2 made;
+    tRegisteredDevice device;
+};
+
 // com to ch0, a software trigger, com to ch1, a trigger out on line 5, the routed trigger (line 2),
 // the end. The module sits on an interconnect bus, where the scan takes line 5 for itself.
 TEST_P(CAScanRoad, RunsUnderASoftwareAndAHardwareTriggerToOneIsDoneEvent)
@@ -572,15 +604,11 @@ TEST_F(ScanRoad, ScanWordsThatWouldEndTheListAreRefusedWhenTheScanIsPrepared)
 // loading it again after a stop finds its own lines given back first.
 TEST_F(ScanRoad, ALoadHoldsOnlyTheLinesOfItsOwnAcceptedList)
 {
-    const char* commandClass = "nQVKOR100::nCA2CommandSeeds::tK41Command";
-    tCAScanModule module(tCAArchitecture::kCA2);
+    const char* commandClass = tCA2OnInterconnect::kCommandClass;
     tStatus2 status;
-    nQVSARP_1_4::nTest::resetInterconnect();
-    nQVSARP100::tInterconnectBusEndpoint* endpoint =
-        nQVSARP100::tInterconnectBusEndpointFactory::createByDevicePointer(module.device(), status, guid, {}, {}, {});
-    auto* fifo = module.makePrimitive(status, endpoint);
     {
-        tRegisteredDevice device(guid, multiplexer(0, 8, u"mux4"), commandClass, *module.moduleStatus, fifo);
+        tCA2OnInterconnect bench(guid);
+        ASSERT_EQ(bench.made.getCode(), 0);
         tFIFOSettings settings = settingsFor(guid, u"mux4", commandClass,
             requests({connect(u"com", u"ch0"), action(tAction::kGenerateTrigger, kLine5),
                 action(tAction::kGenerateTrigger, kLine5 + 1), action(tAction::kWaitForTrigger, kSoftwareTrigger)}),
@@ -591,7 +619,7 @@ TEST_F(ScanRoad, ALoadHoldsOnlyTheLinesOfItsOwnAcceptedList)
         ASSERT_EQ(status.getCode(), 0);
 
         auto& manager = nQVSARP_1_4::iDeviceInterconnectManager::getInstance();
-        nQVVEK100::tNString bus = nSARPHelpers::getTriggerBusName(endpoint, status);
+        nQVVEK100::tNString bus = nSARPHelpers::getTriggerBusName(bench.endpoint(), status);
         nQVSARP100::tIntentWriter writer;
         nQVSARP_1_4::tRouteHandle other = manager.requestRoute(bus.str(), 6, writer, status);
         ASSERT_EQ(status.getCode(), 0);
@@ -599,7 +627,7 @@ TEST_F(ScanRoad, ALoadHoldsOnlyTheLinesOfItsOwnAcceptedList)
         task.control(tFIFOSupervisor::kLoad, refused);
         EXPECT_EQ(refused.getCode(), kStatusTriggerRouteTaken);
         ASSERT_EQ(nQVSARP_1_4::nTest::liveRoutes().size(), 1u) << "line 5 is given back";
-        EXPECT_EQ(module.mask->fifoPart(), 0u);
+        EXPECT_EQ(bench.module.mask->fifoPart(), 0u);
         manager.undoRoute(other, status);
         manager.returnRoute(other);
 
@@ -611,30 +639,25 @@ TEST_F(ScanRoad, ALoadHoldsOnlyTheLinesOfItsOwnAcceptedList)
         EXPECT_EQ(nQVSARP_1_4::nTest::liveRoutes().size(), 2u);
         run(task, tFIFOSupervisor::kStart);
         run(task, tFIFOSupervisor::kSoftwareTrigger);
-        EXPECT_EQ(module.sequencer().pulsedLines(), (std::vector<u32>{5, 6, 5, 6}));
+        EXPECT_EQ(bench.module.sequencer().pulsedLines(), (std::vector<u32>{5, 6, 5, 6}));
         run(task, tFIFOSupervisor::kStop);
         run(task, tFIFOSupervisor::kEndScan);
         EXPECT_TRUE(nQVSARP_1_4::nTest::liveRoutes().empty());
         task.release(status);
         EXPECT_EQ(status.getCode(), 0);
-        EXPECT_FALSE(device.anythingTaken());
+        EXPECT_FALSE(bench.device.anythingTaken());
     }
-    nQVSARP100::tInterconnectBusEndpointFactory::destroy(endpoint);
 }
 
 // A supervisor deleted while its scan runs stops the sequencer and gives back its line, as a cancel
 // does: the next scan on the device loads and runs.
 TEST_F(ScanRoad, ASupervisorDeletedWhileItsScanRunsEndsTheScan)
 {
-    const char* commandClass = "nQVKOR100::nCA2CommandSeeds::tK41Command";
-    tCAScanModule module(tCAArchitecture::kCA2);
+    const char* commandClass = tCA2OnInterconnect::kCommandClass;
     tStatus2 status;
-    nQVSARP_1_4::nTest::resetInterconnect();
-    nQVSARP100::tInterconnectBusEndpoint* endpoint =
-        nQVSARP100::tInterconnectBusEndpointFactory::createByDevicePointer(module.device(), status, guid, {}, {}, {});
-    auto* fifo = module.makePrimitive(status, endpoint);
     {
-        tRegisteredDevice device(guid, multiplexer(0, 8, u"mux4"), commandClass, *module.moduleStatus, fifo);
+        tCA2OnInterconnect bench(guid);
+        ASSERT_EQ(bench.made.getCode(), 0);
         tFIFOSettings settings = settingsFor(guid, u"mux4", commandClass,
             requests({connect(u"com", u"ch0"), action(tAction::kGenerateTrigger, kLine5),
                 action(tAction::kWaitForTrigger, kSoftwareTrigger)}),
@@ -646,12 +669,12 @@ TEST_F(ScanRoad, ASupervisorDeletedWhileItsScanRunsEndsTheScan)
             task.reserve(map, status);
             run(task, tFIFOSupervisor::kLoad);
             run(task, tFIFOSupervisor::kStart);
-            ASSERT_TRUE(module.sequencer().isRunning());
+            ASSERT_TRUE(bench.module.sequencer().isRunning());
             task.destroy();
         }
-        EXPECT_FALSE(module.sequencer().isRunning());
+        EXPECT_FALSE(bench.module.sequencer().isRunning());
         EXPECT_TRUE(nQVSARP_1_4::nTest::liveRoutes().empty());
-        EXPECT_FALSE(device.anythingTaken());
+        EXPECT_FALSE(bench.device.anythingTaken());
         EXPECT_EQ(nQVVEK100::nTest::liveThreads(), 0u);
 
         tPrimitiveTask next("nQVKOR100::tFIFOSupervisor");
@@ -660,27 +683,22 @@ TEST_F(ScanRoad, ASupervisorDeletedWhileItsScanRunsEndsTheScan)
         ASSERT_EQ(status.getCode(), 0) << "the scan lock is free";
         run(next, tFIFOSupervisor::kLoad);
         run(next, tFIFOSupervisor::kStart);
-        EXPECT_TRUE(module.sequencer().isRunning());
+        EXPECT_TRUE(bench.module.sequencer().isRunning());
         next.cancel(status);
         next.release(status);
         EXPECT_EQ(status.getCode(), 0);
     }
-    nQVSARP100::tInterconnectBusEndpointFactory::destroy(endpoint);
 }
 
 // The end of a scan gives its lines back, so its list needs a new load before it runs again: a start
 // after the end is refused and drives no line, which another holder may have taken meanwhile.
 TEST_F(ScanRoad, AStartAfterTheEndOfTheScanNeedsANewLoad)
 {
-    const char* commandClass = "nQVKOR100::nCA2CommandSeeds::tK41Command";
-    tCAScanModule module(tCAArchitecture::kCA2);
+    const char* commandClass = tCA2OnInterconnect::kCommandClass;
     tStatus2 status;
-    nQVSARP_1_4::nTest::resetInterconnect();
-    nQVSARP100::tInterconnectBusEndpoint* endpoint =
-        nQVSARP100::tInterconnectBusEndpointFactory::createByDevicePointer(module.device(), status, guid, {}, {}, {});
-    auto* fifo = module.makePrimitive(status, endpoint);
     {
-        tRegisteredDevice device(guid, multiplexer(0, 8, u"mux4"), commandClass, *module.moduleStatus, fifo);
+        tCA2OnInterconnect bench(guid);
+        ASSERT_EQ(bench.made.getCode(), 0);
         tFIFOSettings settings = settingsFor(guid, u"mux4", commandClass,
             requests({connect(u"com", u"ch0"), action(tAction::kGenerateTrigger, kLine5),
                 action(tAction::kWaitForTrigger, kSoftwareTrigger)}),
@@ -693,27 +711,26 @@ TEST_F(ScanRoad, AStartAfterTheEndOfTheScanNeedsANewLoad)
             run(task, code);
         EXPECT_TRUE(nQVSARP_1_4::nTest::liveRoutes().empty());
         auto& manager = nQVSARP_1_4::iDeviceInterconnectManager::getInstance();
-        nQVVEK100::tNString bus = nSARPHelpers::getTriggerBusName(endpoint, status);
+        nQVVEK100::tNString bus = nSARPHelpers::getTriggerBusName(bench.endpoint(), status);
         nQVSARP100::tIntentWriter writer;
         nQVSARP_1_4::tRouteHandle other = manager.requestRoute(bus.str(), 5, writer, status);
         ASSERT_EQ(status.getCode(), 0);
         tStatus2 start;
         task.control(tFIFOSupervisor::kStart, start);
         EXPECT_EQ(start.getCode(), kStatusInvalidArgument);
-        EXPECT_FALSE(module.sequencer().isRunning());
-        EXPECT_EQ(module.sequencer().pulsedLines(), std::vector<u32>{5}) << "only the first run drove line 5";
+        EXPECT_FALSE(bench.module.sequencer().isRunning());
+        EXPECT_EQ(bench.module.sequencer().pulsedLines(), std::vector<u32>{5}) << "only the first run drove line 5";
         manager.undoRoute(other, status);
         manager.returnRoute(other);
         run(task, tFIFOSupervisor::kLoad);
         run(task, tFIFOSupervisor::kStart);
-        EXPECT_EQ(module.sequencer().pulsedLines(), (std::vector<u32>{5, 5})) << "a new load runs again";
+        EXPECT_EQ(bench.module.sequencer().pulsedLines(), (std::vector<u32>{5, 5})) << "a new load runs again";
         task.cancel(status);
         task.release(status);
         EXPECT_EQ(status.getCode(), 0);
-        EXPECT_FALSE(device.anythingTaken());
+        EXPECT_FALSE(bench.device.anythingTaken());
         EXPECT_TRUE(nQVSARP_1_4::nTest::liveRoutes().empty());
     }
-    nQVSARP100::tInterconnectBusEndpointFactory::destroy(endpoint);
 }
 
 }  // namespace
