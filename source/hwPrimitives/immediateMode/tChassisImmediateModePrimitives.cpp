@@ -8,6 +8,7 @@ enum : u32 {
     kRegisterWord = 0,
     kSettleMarker = 5,
 };
+constexpr u32 kindOf(u32 word) noexcept { return word >> 29; }
 constexpr u32 kSignalBank = 7;
 constexpr u32 kSignalBits = 3;
 constexpr u32 kSignalShift = 8;
@@ -76,13 +77,13 @@ void tVOLXA2ImmediateModePrimitive::setCommands(const tCommandList& commands, tS
     if (status.isFatal()) return;
     moduleStatus().checkModule(status);
     // The words only change the images; the module has a word once a flush after it went out.
-    u64 toWrite = endOfWrites(commands, [](u32 word) { return word >> 29 != kSettleMarker; });
+    u64 toWrite = endOfWrites(commands, [](u32 word) { return kindOf(word) != kSettleMarker; });
     beginList(toWrite);
     tList list;
     for (u64 next = 0; next < commands.size(); ++next) {
         if (status.isFatal()) return;
         u32 word = commands[next];
-        u32 kind = word >> 29;
+        u32 kind = kindOf(word);
         if (kind == kSettleMarker) {
             settleStep(list, next >= toWrite, status);
         } else if (kind != kRegisterWord) {
